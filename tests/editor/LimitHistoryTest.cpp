@@ -105,12 +105,15 @@ TEST_P (HistoryCeiling, DashedLinesMirrorAboutTheCentreWithTheLabelAbove)
 {
     const auto& c = GetParam();
     LimitHistory history;
-    history.push (0.0f, -90.0f, -90.0f, c.ceilingDb);
+    for (int i = 0; i < 240; ++i)   // 12 dB keeps the curve at y 121, clear of lines and label
+        history.push (12.0f, -90.0f, -90.0f, c.ceilingDb);
     const auto image = paintHistory (history, true);
 
-    // Dashes 6 on, 5 off from x 0: x 200 lies in a dash (200 mod 11 = 2), x 208 in a gap.
+    // Dashes 6 on, 5 off from x 0 of the upper line, continuing into the lower one after 677 px:
+    // x 200 lies in a dash of the upper line (200 mod 11 = 2), x 208 in a gap, and x 205 in a
+    // dash of the lower line ((677 + 205) mod 11 = 2).
     EXPECT_FALSE (isBackground (image, 200, c.upperRow));
-    EXPECT_FALSE (isBackground (image, 200, c.lowerRow));
+    EXPECT_FALSE (isBackground (image, 205, c.lowerRow));
     EXPECT_TRUE (isBackground (image, 208, c.upperRow));
     EXPECT_TRUE (isBackground (image, 200, c.upperRow - 3));
     EXPECT_TRUE (isBackground (image, 200, c.lowerRow + 3));

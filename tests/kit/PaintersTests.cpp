@@ -183,6 +183,8 @@ TEST_P (CardTest, ShadowIsTheBoxMovedDownAndGrownWithCorner16)
     EXPECT_EQ (at (-2, 20), shadow);
     EXPECT_EQ (at (-1, 56).getAlpha(), 0); // bottom-left corner cut
     EXPECT_EQ (at (4, 52), shadow);
+    // Corner 16, not the body's 14: this pixel lies inside a 14-px corner but just outside a 16-px one.
+    EXPECT_LT (at (2, 53).getAlpha(), shadow.getAlpha() * 0.6f);
 }
 
 TEST_P (CardTest, BodyIsAVerticalGradientWithCorner14)

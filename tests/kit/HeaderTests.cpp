@@ -13,7 +13,14 @@ namespace
 class HeaderTest : public ::testing::Test
 {
 protected:
-    ~HeaderTest() override { zel::isLightTheme = savedFlag; }
+    ~HeaderTest() override
+    {
+        zel::isLightTheme = savedFlag;
+        // Leave the shared object as a process that never painted a header has it.
+        auto* gfx = zel::SharedGfx::getInstance();
+        gfx->logo = {};
+        gfx->logoLight = {};
+    }
 
     // The product's header: 1100 x 92, painted alone into a transparent image.
     static juce::Image paintHeader (const juce::String& title, bool light, const juce::String& subtitle = "BRICKWALL LIMITER")
@@ -111,9 +118,11 @@ TEST_F (HeaderTest, WordmarkIsDecodedOnceAndItsLightVariantMadeOnce)
             float h, s, b;
             c.getHSB (h, s, b);
             const auto expected = juce::Colour (h, juce::jmin (1.0f, s * 1.4f), b * 0.55f, c.getAlpha());
-            const auto actual = gfx->logoLight.getPixelAt (x, y);
-            ASSERT_TRUE (probe::near (actual, expected.getAlpha() == 0 ? actual : expected, 1))
-                << x << "," << y << " " << actual.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+            // Compared as stored, premultiplied: a faint pixel's unpremultiplied colour is coarse.
+            const auto actual = gfx->logoLight.getPixelAt (x, y).getPixelARGB();
+            const auto wanted = expected.getPixelARGB();
+            ASSERT_TRUE (probe::near (juce::Colour (actual.getNativeARGB()), juce::Colour (wanted.getNativeARGB()), 1))
+                << x << "," << y;
             opaque += c.getAlpha() == 255 ? 1 : 0;
         }
     EXPECT_GT (opaque, 1000);

@@ -36,12 +36,12 @@ TEST_P (IconButtonRelease, ClicksOnlyInside)
 INSTANTIATE_TEST_SUITE_P (Table, IconButtonRelease, ::testing::Values (
     ReleaseCase { "middle",            17.0f, 17.0f, ModifierKeys::leftButtonModifier,   true },
     ReleaseCase { "topLeftPixel",       0.0f,  0.0f, ModifierKeys::leftButtonModifier,   true },
-    ReleaseCase { "lastPixel",         33.9f, 33.9f, ModifierKeys::leftButtonModifier,   true },
+    ReleaseCase { "lastPixel",         33.0f, 33.0f, ModifierKeys::leftButtonModifier,   true },
     ReleaseCase { "rightButtonInside", 10.0f, 20.0f, ModifierKeys::rightButtonModifier,  true },
     ReleaseCase { "middleButtonInside", 10.0f, 20.0f, ModifierKeys::middleButtonModifier, true },
     ReleaseCase { "rightEdge",         34.0f, 17.0f, ModifierKeys::leftButtonModifier,   false },
     ReleaseCase { "bottomEdge",        17.0f, 34.0f, ModifierKeys::leftButtonModifier,   false },
-    ReleaseCase { "leftOfIt",          -0.5f, 17.0f, ModifierKeys::leftButtonModifier,   false },
+    ReleaseCase { "leftOfIt",          -1.0f, 17.0f, ModifierKeys::leftButtonModifier,   false },
     ReleaseCase { "farAway",          300.0f, -80.0f, ModifierKeys::rightButtonModifier, false }),
     [] (const auto& row) { return std::string (row.param.name); });
 

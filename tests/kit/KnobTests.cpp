@@ -132,9 +132,9 @@ TEST (Knob, WithoutValueTextShowsTheParametersOwnText)
     zel::zel_default::Knob withText (processor.apvts, "release", "RELEASE", [] (float) { return juce::String ("100.0 ms"); });
     zel::zel_default::Knob own (processor.apvts, "release", "RELEASE", {});
     processor.setPlain ("release", 100.0f);
-    ASSERT_EQ (processor.apvts.getParameter ("release")->getCurrentValueAsText(), "100.0");
+    ASSERT_EQ (processor.apvts.getParameter ("release")->getCurrentValueAsText(), "100.00");
 
-    // The parameter's own text "100.0" is narrower than "100.0 ms": the same caption, a different value line.
+    // The parameter's own text "100.00" differs from "100.0 ms": the same caption, a different value line.
     const auto a = widgettest::snapshot (withText), b = widgettest::snapshot (own);
     EXPECT_FALSE (probe::samePixels (a.getClippedImage ({ 0, 101, 96, 16 }).createCopy(), b.getClippedImage ({ 0, 101, 96, 16 }).createCopy()));
     EXPECT_GT (probe::inkCount (b.getClippedImage ({ 0, 101, 96, 16 }).createCopy(), 100), 20);

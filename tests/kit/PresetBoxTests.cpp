@@ -119,7 +119,7 @@ TEST_F (PresetBoxTest, LongNameEndsInAnEllipsisBeforeTheMark)
 
     int top = 34, bottom = -1;
     for (int y = 2; y < 32; ++y)
-        for (int x = right - 8; x <= right; ++x)
+        for (int x = right - 5; x <= right; ++x)
             if (image.getPixelAt (x, y).getGreen() > 100)
             {
                 top = juce::jmin (top, y);

@@ -333,6 +333,7 @@ TEST (RepaintRecursively, RepaintsEveryDescendantDepthFirst)
     b.setCachedComponentImage (new OrderRecorder (order, "b"));
     c.setCachedComponentImage (new OrderRecorder (order, "c"));
 
+    order.clear();  // installing a recorder asks for a repaint
     zel::repaintRecursively (root);
     EXPECT_EQ (order, (std::vector<std::string> { "root", "a", "c", "b" }));
 }

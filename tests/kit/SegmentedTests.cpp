@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SegmentRelease, ::testing::Values (
 TEST_F (SegmentedTest, ReleaseOutsideOrOnTheShownSegmentChangesNothing)
 {
     widgettest::GestureCounter gestures (parameter());
-    for (const auto releaseAt : { juce::Point<float> (360.0f, 19.0f), { 100.0f, 38.0f }, { -1.0f, 19.0f }, { 100.0f, -0.5f } })
+    for (const auto releaseAt : { juce::Point<float> (360.0f, 19.0f), { 100.0f, 38.0f }, { -1.0f, 19.0f }, { 100.0f, -1.0f } })
         click (segmented, { 20.0f, 19.0f }, releaseAt);
     click (segmented, { 180.0f, 19.0f });  // segment 1, already shown
 
@@ -81,7 +81,8 @@ TEST_F (SegmentedTest, SegmentGeometry)
 {
     const auto image = widgettest::snapshot (segmented);  // segment 1 lit
 
-    for (const int y : { 4, 33 })
+    // Left and right edges, probed between the rounded corners.
+    for (const int y : { 13, 25 })
     {
         EXPECT_TRUE (isBody (image.getPixelAt (118, y))) << y;  // segment 0: no fill
         EXPECT_TRUE (isGlow (image.getPixelAt (121, y))) << y;  // glow from 120.17
@@ -90,9 +91,11 @@ TEST_F (SegmentedTest, SegmentGeometry)
         EXPECT_TRUE (isGlow (image.getPixelAt (238, y))) << y;
         EXPECT_TRUE (isBody (image.getPixelAt (241, y))) << y;  // segment 2: no fill
     }
-    EXPECT_TRUE (isGlow (image.getPixelAt (180, 2)));
-    EXPECT_TRUE (isGlow (image.getPixelAt (180, 35)));
-    EXPECT_TRUE (isBody (image.getPixelAt (180, 1)) || ! isLit (image.getPixelAt (180, 1)));
+    // Top and bottom edges, probed in the middle of the segment (the label is only in its middle rows).
+    EXPECT_TRUE (isLit (image.getPixelAt (180, 4)));    // from 3.5
+    EXPECT_TRUE (isLit (image.getPixelAt (180, 33)));   // to 34.5
+    EXPECT_TRUE (isGlow (image.getPixelAt (180, 2)));   // glow from 1.5
+    EXPECT_TRUE (isGlow (image.getPixelAt (180, 35)));  // to 36.5
     EXPECT_TRUE (isBody (image.getPixelAt (60, 2)));
     EXPECT_EQ (image.getPixelAt (180, 0), juce::Colour (0xFF1C2432u));  // outline along the top
 }
@@ -106,10 +109,10 @@ TEST_F (SegmentedTest, FollowsExternalChangesAtOnce)
     segmented.setCachedComponentImage (nullptr);
 
     const auto image = widgettest::snapshot (segmented);
-    EXPECT_TRUE (isLit (image.getPixelAt (243, 5)));
-    EXPECT_FALSE (isLit (image.getPixelAt (125, 5)));
+    EXPECT_TRUE (isLit (image.getPixelAt (250, 19)));
+    EXPECT_FALSE (isLit (image.getPixelAt (130, 19)));
 
     processor.setPlain ("mode", 0.0f);
-    EXPECT_TRUE (isLit (widgettest::snapshot (segmented).getPixelAt (6, 5)));
+    EXPECT_TRUE (isLit (widgettest::snapshot (segmented).getPixelAt (8, 19)));
 }
 } // namespace

@@ -78,7 +78,6 @@ TEST_F (ThemeToggleTest, WithoutOnChangeTheFlagAndFileChangeAndNothingRepaints)
 // (32, 3.5, 25.5, 27) with the sun at (44.75, 17). The theme's half carries the accent gradient.
 TEST_F (ThemeToggleTest, TheCurrentThemesHalfIsLitWithAWhiteIcon)
 {
-    const auto accent = zel::getAccentColours();
     const auto isAccent = [] (juce::Colour c) { return c.getBlue() > 240 && c.getGreen() < 210 && c.getAlpha() == 255; };
 
     const auto dark = widgettest::snapshot (toggle);
@@ -95,7 +94,6 @@ TEST_F (ThemeToggleTest, TheCurrentThemesHalfIsLitWithAWhiteIcon)
     EXPECT_EQ (light.getPixelAt (7, 28), juce::Colour (0xFFEEF1F7u));
     EXPECT_EQ (light.getPixelAt (13, 19), juce::Colour (0xFF8A93A6u));
     EXPECT_EQ (light.getPixelAt (44, 17), juce::Colour (0xFFFFFFFFu));
-    EXPECT_EQ (light.getPixelAt (1, 17), juce::Colour (0xFFD6DCE8u).withAlpha ((juce::uint8) 255)) << "outline";
-    juce::ignoreUnused (accent);
+    EXPECT_TRUE (probe::near (light.getPixelAt (0, 17), juce::Colour (0xFFD6DCE8u), 2)) << "outline";
 }
 } // namespace

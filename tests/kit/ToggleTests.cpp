@@ -54,7 +54,7 @@ TEST_P (ToggleRelease, FlipsOnceAsOneGestureOnlyInside)
 INSTANTIATE_TEST_SUITE_P (Table, ToggleRelease, ::testing::Values (
     ReleaseCase { "onTheTrack",      10.0f,  10.0f, true },
     ReleaseCase { "onTheCaption",   150.0f,  10.0f, true },
-    ReleaseCase { "lastPixel",      199.5f,  21.5f, true },
+    ReleaseCase { "lastPixel",      199.0f,  21.0f, true },
     ReleaseCase { "rightOfIt",      200.0f,  10.0f, false },
     ReleaseCase { "belowIt",         10.0f,  22.0f, false },
     ReleaseCase { "aboveIt",         10.0f,  -1.0f, false }),

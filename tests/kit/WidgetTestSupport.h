@@ -58,10 +58,13 @@ private:
     RepaintCount& count;
 };
 
+/** Makes the component visible and records its repaint requests from now on (installing the
+    recorder itself asks for one repaint, which is not counted). */
 inline void recordRepaints (juce::Component& c, RepaintCount& count)
 {
     c.setVisible (true);
     c.setCachedComponentImage (new RepaintRecorder (count));
+    count = {};
 }
 
 /** Counts begin and end of change gestures and value changes of one parameter. */

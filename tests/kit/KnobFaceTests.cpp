@@ -97,6 +97,7 @@ struct TickCountCase
     float size;
     int ticks;
 };
+void PrintTo (const TickCountCase& row, std::ostream* os) { *os << row.name; }
 
 class TickScale : public KnobFaceTest, public ::testing::WithParamInterface<TickCountCase> {};
 
@@ -189,6 +190,7 @@ struct DirectionCase
     const char* name;
     float position;
 };
+void PrintTo (const DirectionCase& row, std::ostream* os) { *os << row.name; }
 
 class PointerDirection : public KnobFaceTest, public ::testing::WithParamInterface<DirectionCase> {};
 
@@ -221,6 +223,7 @@ struct LitCase
     float position;
     int lastLit;
 };
+void PrintTo (const LitCase& row, std::ostream* os) { *os << row.name; }
 
 class LitTicks : public KnobFaceTest, public ::testing::WithParamInterface<LitCase> {};
 
@@ -281,6 +284,7 @@ struct FadeCase
     bool enabled;
     int unlitTick, litTickLine, litTickGlow, track;
 };
+void PrintTo (const FadeCase& row, std::ostream* os) { *os << row.name; }
 
 class FadedFace : public KnobFaceTest, public ::testing::WithParamInterface<FadeCase> {};
 
@@ -330,6 +334,7 @@ struct RimCase
     bool light, hover, enabled;
     int alpha;
 };
+void PrintTo (const RimCase& row, std::ostream* os) { *os << row.name; }
 
 class Rim : public KnobFaceTest, public ::testing::WithParamInterface<RimCase> {};
 

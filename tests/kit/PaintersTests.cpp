@@ -37,6 +37,7 @@ struct WidthCase
     float spacing;
     int gaps;         // code points minus one
 };
+void PrintTo (const WidthCase& row, std::ostream* os) { *os << row.name; }
 
 class TrackedTextWidth : public ::testing::TestWithParam<WidthCase> {};
 
@@ -74,6 +75,7 @@ struct PlacementCase
     juce::Rectangle<float> box;
     enum { left, centre, right } expected;
 };
+void PrintTo (const PlacementCase& row, std::ostream* os) { *os << row.name; }
 
 class TrackedTextPlacement : public ::testing::TestWithParam<PlacementCase> {};
 

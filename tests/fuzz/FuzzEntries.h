@@ -14,4 +14,8 @@ namespace rirfuzz
 /** Bytes as the theme file: zel::loadThemeFile must choose light exactly for the trimmed word
     "light" in any case and dark for anything else. */
 void themeFile (const std::uint8_t* data, std::size_t size);
+
+/** Bytes as the window-size file: an editor opened on it takes the width it names when that is
+    within 660..1760 (1100 otherwise) at the 1100:700 ratio, and leaves the file as it was. */
+void windowSizeFile (const std::uint8_t* data, std::size_t size);
 } // namespace rirfuzz

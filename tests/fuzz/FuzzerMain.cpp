@@ -29,8 +29,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     fuzzHome = juce::File (pattern);
     std::atexit (removeFuzzHome);
 
-    // The processor's parameter state starts timers, which need the message manager.
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // The processor's parameter state starts timers, which need the message manager. Never shut
+    // down: libFuzzer leaves through exit(), and JUCE's shutdown would then run after the exit
+    // handlers have already destroyed the framework's own function-local statics.
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
     return 0;
 }
 

@@ -51,6 +51,7 @@ TEST_P (FuzzReplay, SeedsAndKeptCrashInputsKeepTheirPromises)
 }
 
 INSTANTIATE_TEST_SUITE_P (Readers, FuzzReplay,
-    ::testing::Values (FuzzTarget { "theme_file", rirfuzz::themeFile }),
+    ::testing::Values (FuzzTarget { "theme_file", rirfuzz::themeFile },
+                       FuzzTarget { "window_size_file", rirfuzz::windowSizeFile }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

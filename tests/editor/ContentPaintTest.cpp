@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace
@@ -52,6 +53,7 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 }
 
 struct ReadoutColourCase { const char* name; bool light; float gainReductionDb; juce::uint32 red; bool reducing; };
+void PrintTo (const ReadoutColourCase& row, std::ostream* os) { *os << row.name; }
 class GainReductionReadoutColour : public ::testing::TestWithParam<ReadoutColourCase> {};
 
 TEST_P (GainReductionReadoutColour, IsTheThemeRedOnlyAbove005dB)

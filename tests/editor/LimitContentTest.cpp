@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace
@@ -88,6 +89,7 @@ TEST (LimitContent, PreviousAndNextStepThroughPresetsAndShowTheNewName)
 }
 
 struct ReleaseCase { const char* name; int x; int y; bool resets; };
+void PrintTo (const ReleaseCase& row, std::ostream* os) { *os << row.name; }
 class OutPeakReset : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P (OutPeakReset, OnlyAReleaseInsideTheCardResetsTheHeldPeak)
@@ -117,6 +119,7 @@ TEST (LimitContent, RightButtonReleaseInsideTheCardResetsToo)
 }
 
 struct TextCase { const char* name; float value; juce::String expected; };
+void PrintTo (const TextCase& row, std::ostream* os) { *os << row.name; }
 
 class GainReductionText : public ::testing::TestWithParam<TextCase> {};
 TEST_P (GainReductionText, ShowsMinusAndOneDecimalAbove005)
@@ -160,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P (Table, OutPeakText, ::testing::Values (
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct HelpCase { const char* name; int mode; float ceilingDb; juce::String expected; };
+void PrintTo (const HelpCase& row, std::ostream* os) { *os << row.name; }
 class ModeHelpText : public ::testing::TestWithParam<HelpCase> {};
 TEST_P (ModeHelpText, IsTheSentenceOfTheModeWithTheCeilingInRecordSafe)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct TickFixture
 
 struct GrStep { float reading; float expectedShown; };
 struct GrCase { const char* name; std::vector<GrStep> steps; };
+void PrintTo (const GrCase& row, std::ostream* os) { *os << row.name; }
 class GainReductionBallistics : public ::testing::TestWithParam<GrCase> {};
 
 TEST_P (GainReductionBallistics, RisesAtOnceAndFallsBy15PercentOfTheGap)
@@ -142,6 +144,7 @@ TEST (MeterTick, FaderMetersShowInputAndOutputOnTheMinus48Scale)
 
 struct HistoryCase { const char* name; float thresholdDb; float in; float out; float ceilingDb;
                      float expectedInDb; float expectedOutDb; };
+void PrintTo (const HistoryCase& row, std::ostream* os) { *os << row.name; }
 class MeterTickHistory : public ::testing::TestWithParam<HistoryCase> {};
 
 TEST_P (MeterTickHistory, PushesDrivenInputOutputAndCeilingInDecibels)
@@ -177,6 +180,7 @@ TEST (MeterTick, SilentOutputLeavesMaxOutPeak)
 }
 
 struct DimCase { const char* name; float firstMode; float expectedFirst; float secondMode; float expectedSecond; };
+void PrintTo (const DimCase& row, std::ostream* os) { *os << row.name; }
 class RecordSafeDimming : public ::testing::TestWithParam<DimCase> {};
 
 TEST_P (RecordSafeDimming, DimsReleaseControlsOnlyInRecordSafe)

@@ -121,3 +121,35 @@ TEST (ContentPaint, FooterRuleCardsAndHelpTextSitInPlace)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (ContentPaint, ThemeFlipShowsTheOtherPaletteAtTheNextPaint)
+{
+    PaintFixture f;
+    const auto dark = f.paint (false);
+    const auto darkOutline = zel::getPalette().outline;
+    const auto light = f.paint (true);
+    const auto lightOutline = zel::getPalette().outline;
+    ASSERT_NE (darkOutline, lightOutline);
+    EXPECT_EQ (dark.getPixelAt (500, 664), darkOutline);
+    EXPECT_EQ (light.getPixelAt (500, 664), lightOutline);
+    EXPECT_EQ (f.paint (false).getPixelAt (500, 664), darkOutline);
+}
+
+TEST (ContentPaint, ScaledPaintMatchesTheDesignPaintAtTheSamePlaces)
+{
+    // The editor draws the content under a uniform scale; at 1.6 (1760 px wide) the footer rule
+    // row 664 lands on device rows 1062..1064 and must keep its colour.
+    PaintFixture f;
+    zel::isLightTheme = true;
+    juce::Image image (juce::Image::ARGB, 1760, 1120, true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.6f));
+        f.content.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (800, 1063), zel::getPalette().outline);
+    EXPECT_EQ (image.getPixelAt (1400, 829), zel::getPalette().controlBackground);   // (875, 518) in the LUFS card
+}
+} // namespace

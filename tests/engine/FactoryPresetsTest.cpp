@@ -105,7 +105,7 @@ TEST_P (FactoryPresetApply, GivesTheTableValuesWhateverTheControlsWereBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPreset, FactoryPresetApply, ::testing::Range (0, 10),
-                          [] (const auto& info) { return juce::String (factoryTable[info.param].name).removeCharacters (" -").toStdString(); });
+                          [] (const auto& testCase) { return juce::String (factoryTable[testCase.param].name).removeCharacters (" -").toStdString(); });
 
 TEST (FactoryPresetApply, DefaultPresetEqualsANewProcessor)
 {

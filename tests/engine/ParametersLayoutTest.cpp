@@ -121,5 +121,5 @@ INSTANTIATE_TEST_SUITE_P (Table, ParametersSnap, ::testing::Values (
     SnapCase { "modeToWholeIndex",      "mode",        1.4f,   1.0f },
     SnapCase { "releaseBelowRange",     "release",     0.0f,   1.0f },
     SnapCase { "notANumberCountsAsZero","threshold",   std::nanf (""), 0.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

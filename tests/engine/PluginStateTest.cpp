@@ -213,7 +213,7 @@ TEST_P (PluginStateBadBlock, ChangesNothingAtAll)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, PluginStateBadBlock, ::testing::Range (0, (int) std::size (badBlockNames)),
-                          [] (const auto& info) { return std::string (badBlockNames[info.param]); });
+                          [] (const auto& testCase) { return std::string (badBlockNames[testCase.param]); });
 
 TEST (PluginStateBadBlock, NullDataChangesNothing)
 {
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PluginStateAccepted, ::testing::Values (
     AcceptedCase { "missingValueIsDefault","<RIREVARE preset=\"D\"><PARAM id=\"release\"/></RIREVARE>", "D", "release", 60.0f },
     AcceptedCase { "valueSnapsToTheStep",  "<RIREVARE preset=\"S\"><PARAM id=\"threshold\" value=\"-6.04\"/></RIREVARE>", "S", "threshold", -6.0f },
     AcceptedCase { "unknownIdIgnored",     "<RIREVARE preset=\"U\"><PARAM id=\"volume\" value=\"-3\"/><PARAM id=\"ceiling\" value=\"-3\"/></RIREVARE>", "U", "ceiling", -3.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (PluginStateRestore, RestoredTreeIsWhatTheNextSaveWrites)
 {

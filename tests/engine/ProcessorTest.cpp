@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorBusLayout, ::testing::Values (
     LayoutCase { "nothingAtAll",     {},                      {},                      false },
     LayoutCase { "surroundBoth",     { Set::create5point1() },{ Set::create5point1() },false },
     LayoutCase { "quadBoth",         { Set::quadraphonic() }, { Set::quadraphonic() }, false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 struct SnapshotCase
 {
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorSnapshot, ::testing::Values (
     SnapshotCase { "twoAndHalfStaysLoud",  2.5f, 1.0f,  2, true },
     SnapshotCase { "nearOneIsMix",         0.6f, 0.0f,  1, false },
     SnapshotCase { "belowHalfIsMix",       1.4f, 0.49f, 1, false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (ProcessorBlock, EmptyBlockTakesNoSnapshot)
 {

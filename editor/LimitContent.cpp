@@ -3,7 +3,10 @@
 #include "editor/GainToMeter.h"
 #include "engine/LimitProcessor.h"
 #include "engine/Parameters.h"
-#include "engine/PresetMenu.h"
+#if __has_include ("engine/PresetMenu.h")
+ #include "engine/PresetMenu.h"
+ #define RIR_HAS_PRESET_MENU 1
+#endif
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
@@ -83,7 +86,9 @@ void LimitContent::refreshPresetName()
 
 void LimitContent::openPresetMenu()
 {
+#if RIR_HAS_PRESET_MENU
     showPresetMenu (processor.presetBank, &header.presetBox, [this] { refreshPresetName(); });
+#endif
 }
 
 void LimitContent::selectPreviousPreset()

@@ -30,6 +30,7 @@ struct ColourIdCase
     juce::uint32 light, dark;  // with the kit's default accents
     bool followsAccent;        // the value is accent1 (with the given alpha byte)
 };
+void PrintTo (const ColourIdCase& row, std::ostream* os) { *os << row.name; }
 
 // The eighteen ids with the kit default accent1 0xFF24C9FF.
 const ColourIdCase colourIds[] = {
@@ -111,6 +112,7 @@ struct FontCase
     int height;
     float expectedHeight;
 };
+void PrintTo (const FontCase& row, std::ostream* os) { *os << row.name; }
 
 class ButtonFont : public KitLookAndFeelTest, public ::testing::WithParamInterface<FontCase> {};
 

@@ -37,6 +37,7 @@ struct WidthCase
     float spacing;
     int gaps;         // code points minus one
 };
+void PrintTo (const WidthCase& row, std::ostream* os) { *os << row.name; }
 
 class TrackedTextWidth : public ::testing::TestWithParam<WidthCase> {};
 
@@ -74,6 +75,7 @@ struct PlacementCase
     juce::Rectangle<float> box;
     enum { left, centre, right } expected;
 };
+void PrintTo (const PlacementCase& row, std::ostream* os) { *os << row.name; }
 
 class TrackedTextPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -183,6 +185,8 @@ TEST_P (CardTest, ShadowIsTheBoxMovedDownAndGrownWithCorner16)
     EXPECT_EQ (at (-2, 20), shadow);
     EXPECT_EQ (at (-1, 56).getAlpha(), 0); // bottom-left corner cut
     EXPECT_EQ (at (4, 52), shadow);
+    // Corner 16, not the body's 14: this pixel lies inside a 14-px corner but just outside a 16-px one.
+    EXPECT_LT (at (2, 53).getAlpha(), shadow.getAlpha() * 0.6f);
 }
 
 TEST_P (CardTest, BodyIsAVerticalGradientWithCorner14)

@@ -26,6 +26,7 @@ struct WeightCase
     const char* typefaceName;
     const char* typefaceStyle;
 };
+void PrintTo (const WeightCase& row, std::ostream* os) { *os << row.name; }
 
 class KitFontWeight : public ::testing::TestWithParam<WeightCase> {};
 
@@ -73,6 +74,7 @@ struct RenderCase
     const char* data;
     int size;
 };
+void PrintTo (const RenderCase& row, std::ostream* os) { *os << row.name; }
 
 class KitFontRendering : public ::testing::TestWithParam<RenderCase> {};
 

@@ -54,6 +54,7 @@ struct ThemeFileCase
     std::string bytes;
     bool expectLight;
 };
+void PrintTo (const ThemeFileCase& row, std::ostream* os) { *os << row.name; }
 
 class ThemeFileContent : public ThemeTest, public ::testing::WithParamInterface<ThemeFileCase> {};
 
@@ -156,6 +157,7 @@ struct PaletteEntry
     juce::Colour zel::Palette::* member;
     juce::uint32 light, dark;
 };
+void PrintTo (const PaletteEntry& row, std::ostream* os) { *os << row.name; }
 
 class PaletteTable : public ThemeTest, public ::testing::WithParamInterface<PaletteEntry> {};
 

@@ -53,5 +53,5 @@ TEST_P (FuzzReplay, SeedsAndKeptCrashInputsKeepTheirPromises)
 INSTANTIATE_TEST_SUITE_P (Readers, FuzzReplay,
     ::testing::Values (FuzzTarget { "theme_file", rirfuzz::themeFile },
                        FuzzTarget { "window_size_file", rirfuzz::windowSizeFile }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<FuzzTarget>& row) { return std::string (row.param.name); });
 } // namespace

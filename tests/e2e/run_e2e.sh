@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# End-to-end test of the built standalone application, run as a user runs it: its own X display
+# and JACK server, live audio through the application, quit by closing the window, state saved in
+# the wrapper's settings file and restored at the next start.
+#
+# Usage: run_e2e.sh APP PROBE STATE-TOOL ARTEFACT-DIR
+#   APP          the standalone application
+#   PROBE        rir_e2e_jack (plays, records and checks the audio)
+#   STATE-TOOL   rir_e2e_state (encodes and decodes the settings file's filterState)
+#   ARTEFACT-DIR recordings, screenshots and logs of the last run are left here
+# Every service and program it starts is stopped by its process id when it ends; every wait is
+# bounded. A failure names its step.
+set -u
+
+app="$1" probe="$2" statetool="$3" artefacts="$4"
+
+readonly app_client="RIR-EVARE"          # the application's JACK client name
+readonly source_client="rir-e2e-source"
+readonly recorder_client="rir-e2e-recorder"
+readonly threshold_db="-20"              # drives the input 20 dB into the limiter
+readonly ceiling_db="-1"
+readonly latency=79                      # look-ahead 72 + 7 samples at 48 kHz
+
+step="0 (preparing)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/rir-e2e.XXXXXX")"
+home="$work/home"
+settings="$home/.config/RIR-EVARE.settings"
+rm -rf "$artefacts"
+mkdir -p "$artefacts" "$home/.config"
+
+xvfb_pid="" jack_pid="" app_pid="" probe_pid=""
+
+# Stops one process by its id: politely, then for good after a grace period.
+stop_pid() {
+    local pid="$1"
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    stop_pid "$probe_pid"
+    stop_pid "$app_pid"
+    stop_pid "$jack_pid"
+    stop_pid "$xvfb_pid"
+    cp -f "$work"/*.log "$artefacts"/ 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "e2e: step $step FAILED: $*"
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "----- $(basename "$log") (last lines)"
+        tail -n 40 "$log"
+    done
+    exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_until() {
+    local seconds="$1"
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+for tool in Xvfb jackd jack_lsp xdotool xwininfo import; do
+    command -v "$tool" >/dev/null || { step="0 (tools)"; fail "$tool is missing: run scripts/setup.sh"; }
+done
+
+# ---------------------------------------------------------------------------------------------
+step="1 (services: Xvfb and JACK)"
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_until 15 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+wait_until 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
+
+# A private JACK server: every JACK client of this run (the application included) finds it
+# through JACK_DEFAULT_SERVER, so parallel runs and a user's own server are never touched.
+export JACK_DEFAULT_SERVER="rir-e2e-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd -S -n "$JACK_DEFAULT_SERVER" -t 5000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+jack_ready() { jack_lsp 2>/dev/null | grep -q '^system:playback_1$'; }
+wait_until 15 jack_ready || fail "jackd (dummy backend, 48000 Hz, 256 frames) did not start"
+echo "e2e: display $DISPLAY, JACK server $JACK_DEFAULT_SERVER"
+
+# ---------------------------------------------------------------------------------------------
+step="2 (settings and start-up)"
+
+state_xml="<RIREVARE preset=\"Default\" version=\"1.0.0\"><PARAM id=\"threshold\" value=\"$threshold_db\"/><PARAM id=\"ceiling\" value=\"$ceiling_db\"/></RIREVARE>"
+filter_state="$(printf '%s' "$state_xml" | "$statetool" encode)" || fail "cannot encode the state"
+
+# The wrapper's own keys: the JACK device (its input and output devices are the clients whose
+# ports it connects to when it opens), input not muted, and a window position on the screen.
+cat >"$settings" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioInputDeviceName="$source_client" audioOutputDeviceName="$recorder_client"
+                 audioDeviceRate="48000" audioDeviceBufferSize="256" audioDeviceInChans="11" audioDeviceOutChans="11"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+  <VALUE name="filterState" val="$filter_state"/>
+  <VALUE name="windowX" val="40"/>
+  <VALUE name="windowY" val="40"/>
+</PROPERTIES>
+EOF
+
+# Starts the probe (before the application, whose device scan must find the probe's clients)
+# and waits until its clients are up. $1: name of the take.
+start_probe() {
+    "$probe" --app "$app_client" --source "$source_client" --recorder "$recorder_client" \
+             --ceiling-db "$ceiling_db" --drive-db "${threshold_db#-}" --latency "$latency" \
+             --timeout 30 --out "$artefacts/$1" >"$work/probe-$1.log" 2>&1 &
+    probe_pid=$!
+    wait_until 15 grep -q '^ready' "$work/probe-$1.log" || fail "the JACK probe did not start"
+}
+
+app_window=""
+find_window() {
+    app_window="$(xdotool search --onlyvisible --name '^RIR-EVARE$' 2>/dev/null | head -n 1)"
+    [ -n "$app_window" ]
+}
+
+# $1: name of the run (log file).
+start_app() {
+    env -u XDG_CONFIG_HOME HOME="$home" "$app" >"$work/app-$1.log" 2>&1 &
+    app_pid=$!
+    wait_until 20 find_window || fail "the application window did not appear"
+    kill -0 "$app_pid" 2>/dev/null || fail "the application exited at start-up"
+}
+
+start_probe first
+start_app first
+echo "e2e: application running, window $app_window"
+
+# ---------------------------------------------------------------------------------------------
+step="3 (live audio through JACK)"
+
+# Waits for the probe's verdict and prints its figures. $1: name of the take.
+check_take() {
+    local rc=0
+    wait_until 90 bash -c "! kill -0 $probe_pid 2>/dev/null" || fail "the JACK probe did not finish"
+    wait "$probe_pid" || rc=$?
+    probe_pid=""
+    sed 's/^/e2e:   /' "$work/probe-$1.log"
+    [ "$rc" -eq 0 ] || fail "the recording '$1' does not meet the limiter's promises (probe exit $rc)"
+}
+check_take first
+
+# ---------------------------------------------------------------------------------------------
+step="4 (quit by closing the window, saved state, restart)"
+
+# Closes the window as a user does: the window-close key on the focused window; the wrapper
+# saves the state and quits.
+close_app() {
+    find_window || fail "the application window is gone before closing"
+    xdotool windowfocus --sync "$app_window" 2>/dev/null
+    xdotool key --clearmodifiers --window "$app_window" alt+F4
+    wait_until 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit when its window was closed"
+    local rc=0
+    wait "$app_pid" || rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] || fail "the application exited with status $rc on closing"
+}
+
+# Checks that the settings file holds a state with the values that were set.
+check_saved_state() {
+    "$statetool" decode "$settings" >"$work/state.txt" 2>"$work/state-decode.log" || fail "the settings file holds no readable filterState"
+    sed 's/^/e2e:   saved /' "$work/state.txt"
+    grep -qi '^root=RIREVARE$' "$work/state.txt" || fail "the saved state's root is not RIREVARE"
+    awk -F= -v t="$threshold_db" -v c="$ceiling_db" '
+        $1 == "threshold" { th = $2; seenT = 1 }
+        $1 == "ceiling"   { ce = $2; seenC = 1 }
+        END { exit !(seenT && seenC && th + 0 == t + 0 && ce + 0 == c + 0) }' "$work/state.txt" \
+        || fail "the saved state does not carry threshold $threshold_db dB and ceiling $ceiling_db dB"
+}
+
+close_app
+check_saved_state
+
+# A second run from the saved settings: the second recording only passes with the threshold's
+# drive and the ceiling restored.
+start_probe restored
+start_app restored
+check_take restored
+close_app
+check_saved_state
+
+echo "e2e: all steps passed"

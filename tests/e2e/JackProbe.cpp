@@ -363,7 +363,7 @@ int main (int argc, char** argv)
         sh.armed.store (true);
 
         const double takeSeconds = (double) capacity / sampleRate;
-        if (! waitFor (takeSeconds + o.timeoutSeconds, [&] { return sh.recordedUpTo.load() >= capacity; }))
+        if (! waitFor (takeSeconds + 20.0, [&] { return sh.recordedUpTo.load() >= capacity; }))
         {
             std::fprintf (stderr, "rir_e2e_jack: take %d did not complete (JACK stopped running the clients)\n", take);
             return 2;

@@ -156,7 +156,7 @@ step="3 (live audio through JACK)"
 # Waits for the probe's verdict and prints its figures. $1: name of the take.
 check_take() {
     local rc=0
-    wait_until 90 bash -c "! kill -0 $probe_pid 2>/dev/null" || fail "the JACK probe did not finish"
+    wait_until 60 bash -c "! kill -0 $probe_pid 2>/dev/null" || fail "the JACK probe did not finish"
     wait "$probe_pid" || rc=$?
     probe_pid=""
     sed 's/^/e2e:   /' "$work/probe-$1.log"
@@ -200,6 +200,7 @@ check_saved_state
 start_probe restored
 start_app restored
 check_take restored
+
 close_app
 check_saved_state
 

@@ -30,13 +30,13 @@ mkdir -p "$artefacts" "$home/.config"
 
 xvfb_pid="" jack_pid="" app_pid="" probe_pid=""
 
-# Stops one process by its id: politely, then for good after a grace period.
+# Stops one process by its id: with the given signal, then for good after ten seconds.
 stop_pid() {
-    local pid="$1"
+    local pid="$1" signal="$2"
     [ -n "$pid" ] || return 0
     kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 50); do
+    kill "-$signal" "$pid" 2>/dev/null
+    for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
         sleep 0.1
     done
@@ -44,11 +44,13 @@ stop_pid() {
     wait "$pid" 2>/dev/null
 }
 
+# The application quits through its message loop on SIGINT and so leaves the JACK graph
+# properly; jackd shuts down on SIGTERM and then frees its entry in JACK's server registry.
 cleanup() {
-    stop_pid "$probe_pid"
-    stop_pid "$app_pid"
-    stop_pid "$jack_pid"
-    stop_pid "$xvfb_pid"
+    stop_pid "$probe_pid" TERM
+    stop_pid "$app_pid" INT
+    stop_pid "$jack_pid" TERM
+    stop_pid "$xvfb_pid" TERM
     cp -f "$work"/*.log "$artefacts"/ 2>/dev/null
     rm -rf "$work"
 }
@@ -91,13 +93,24 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 wait_until 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 
 # A private JACK server: every JACK client of this run (the application included) finds it
-# through JACK_DEFAULT_SERVER, so parallel runs and a user's own server are never touched.
-export JACK_DEFAULT_SERVER="rir-e2e-$$-$RANDOM"
+# through JACK_DEFAULT_SERVER, so a user's own server is never touched. JACK keeps at most eight
+# servers in its registry and reclaims an entry left by a killed server only for the same name,
+# so the names come from a small fixed set: the first one that no running server holds.
+# Synchronous mode (-S): a period waits for the whole graph, so a loaded machine delays the
+# graph instead of dropping periods from the recording.
 export JACK_NO_AUDIO_RESERVATION=1
-jackd -S -n "$JACK_DEFAULT_SERVER" -t 5000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
 jack_ready() { jack_lsp 2>/dev/null | grep -q '^system:playback_1$'; }
-wait_until 15 jack_ready || fail "jackd (dummy backend, 48000 Hz, 256 frames) did not start"
+for slot in 1 2 3 4; do
+    export JACK_DEFAULT_SERVER="rir-e2e-$slot"
+    jackd -S -n "$JACK_DEFAULT_SERVER" -t 5000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    wait_until 15 bash -c "! kill -0 $jack_pid 2>/dev/null || jack_lsp 2>/dev/null | grep -q '^system:playback_1$'"
+    kill -0 "$jack_pid" 2>/dev/null && break
+    wait "$jack_pid" 2>/dev/null
+    jack_pid=""
+    grep -q 'already active' "$work/jackd.log" || break
+done
+[ -n "$jack_pid" ] && jack_ready || fail "jackd (dummy backend, 48000 Hz, 256 frames) did not start"
 echo "e2e: display $DISPLAY, JACK server $JACK_DEFAULT_SERVER"
 
 # ---------------------------------------------------------------------------------------------
@@ -156,6 +169,14 @@ step="3 (live audio through JACK)"
 # Waits for the probe's verdict and prints its figures. $1: name of the take.
 check_take() {
     local rc=0
+    # A crashed application leaves the synchronous server waiting for it, so the probe stalls:
+    # watch both and name the crash.
+    wait_until 60 bash -c "! kill -0 $probe_pid 2>/dev/null || ! kill -0 $app_pid 2>/dev/null" \
+        || fail "the JACK probe did not finish"
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid"
+        fail "the application died during playback (exit status $?)"
+    fi
     wait_until 60 bash -c "! kill -0 $probe_pid 2>/dev/null" || fail "the JACK probe did not finish"
     wait "$probe_pid" || rc=$?
     probe_pid=""

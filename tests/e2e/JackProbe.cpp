@@ -401,21 +401,30 @@ int main (int argc, char** argv)
         for (const float v : c)
             peak = std::max (peak, (double) std::abs (v));
 
+    const double ceiling = std::pow (10.0, o.ceilingDb / 20.0);
+
+    // Over the loud part: its RMS, and how many samples sit at the ceiling. A look-ahead limiter
+    // brings the gain down before a peak and touches the ceiling only at a few crests; an output
+    // stage that merely clips (the gain computer out of the path) sits there most of the time.
     double energy = 0.0;
-    int count = 0;
+    int count = 0, atCeiling = 0;
     for (const auto& c : sh.recorded)
         for (int i = signal.loudFrom + std::max (delay, 0); i < signal.loudTo + std::max (delay, 0) && i < capacity; ++i, ++count)
+        {
             energy += (double) c[(size_t) i] * c[(size_t) i];
+            if (std::abs (c[(size_t) i]) >= 0.999 * ceiling)
+                ++atCeiling;
+        }
     const double rms = count > 0 ? std::sqrt (energy / count) : 0.0;
-
-    const double ceiling = std::pow (10.0, o.ceilingDb / 20.0);
+    const double clippedShare = count > 0 ? (double) atCeiling / count : 0.0;
     const double drive = std::pow (10.0, o.driveDb / 20.0);
     const double markerGain = markerOut / signal.markerLevel;
     const auto dB = [] (double v) { return v > 0.0 ? 20.0 * std::log10 (v) : -999.0; };
 
     std::printf ("delay %d samples (reported latency %d, JACK period %d)\n", delay, o.latency, period);
     std::printf ("sample peak %.6f (%.3f dBFS), ceiling %.6f (%.3f dBFS)\n", peak, dB (peak), ceiling, o.ceilingDb);
-    std::printf ("loud-part RMS %.4f (%.2f dBFS)\n", rms, dB (rms));
+    std::printf ("loud-part RMS %.4f (%.2f dBFS), %.3f %% of its samples within 0.01 dB of the ceiling\n",
+                 rms, dB (rms), 100.0 * clippedShare);
     std::printf ("marker gain %.4f (%.2f dB), expected drive %.4f (%.2f dB)\n", markerGain, dB (std::abs (markerGain)), drive, o.driveDb);
 
     bool ok = true;
@@ -425,6 +434,8 @@ int main (int argc, char** argv)
         fail ("the recording exceeds the ceiling");
     if (rms < 0.25)
         fail ("the loud part of the recording is (nearly) silent");
+    if (clippedShare > 0.05)
+        fail ("the loud part sits at the ceiling: it is clipped, not limited");
     // The application is run by JACK in the same period as the source and the recorder, so the
     // delay is its latency; a graph that puts it a period later would add whole periods only.
     const int extra = delay - o.latency;

@@ -188,12 +188,13 @@ check_take first
 # ---------------------------------------------------------------------------------------------
 step="4 (quit by closing the window, saved state, restart)"
 
-# Closes the window as a user does: the window-close key on the focused window; the wrapper
-# saves the state and quits.
+# Closes the window as a user does: the window-close key Alt+F4 on the focused window, held for
+# a moment as a hand holds it (the wrapper's close button checks that the key is still down when
+# the message thread gets to the press); the wrapper saves the state and quits.
 close_app() {
     find_window || fail "the application window is gone before closing"
-    xdotool windowfocus --sync "$app_window" 2>/dev/null
-    xdotool key --clearmodifiers --window "$app_window" alt+F4
+    xdotool windowfocus --sync "$app_window" || fail "cannot focus the application window"
+    xdotool keydown alt+F4 sleep 0.3 keyup alt+F4
     wait_until 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit when its window was closed"
     local rc=0
     wait "$app_pid" || rc=$?

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of the built standalone application, run as a user runs it: its own X display
 # and JACK server, live audio through the application, quit by closing the window, state saved in
-# the wrapper's settings file and restored at the next start.
+# the wrapper's settings file and restored at the next start, then the editor driven with the
+# mouse on a scaled window (window size, theme switch, next preset).
 #
 # Usage: run_e2e.sh APP PROBE STATE-TOOL ARTEFACT-DIR
 #   APP          the standalone application
@@ -223,7 +224,70 @@ start_probe restored
 start_app restored
 check_take restored
 
+# ---------------------------------------------------------------------------------------------
+step="5 (editor: window size, theme switch, next preset)"
+
+zel="$home/Documents/KELDA-AUDIO/ZEL"
+readonly design_width=1100 design_height=700
+
+# X, Y, WIDTH and HEIGHT of the application's top-level window.
+read_geometry() { eval "$(xdotool getwindowgeometry --shell "$app_window")"; }
+
+# The window is the editor framed by the wrapper's border on the left, right and bottom and by
+# its title bar on top; both are measured once, while the editor has its default 1100 x 700.
+read_geometry
+border=$(( (WIDTH - design_width) / 2 ))
+title=$(( HEIGHT - design_height - 2 * border ))
+if [ $(( WIDTH - 2 * border )) -ne "$design_width" ] || [ "$border" -lt 0 ] || [ "$border" -gt 16 ] \
+   || [ "$title" -lt 0 ] || [ "$title" -gt 60 ]; then
+    fail "the window (${WIDTH}x${HEIGHT}) does not frame a ${design_width} x ${design_height} editor"
+fi
+
+# Clicks the point (x, y) of the 1100 x 700 design surface, scaled by editor width / 1100.
+click_design() {
+    read_geometry
+    local editor_width=$(( WIDTH - 2 * border ))
+    local sx sy
+    sx=$(awk -v o="$X" -v b="$border" -v w="$editor_width" -v d="$1" 'BEGIN { printf "%d", o + b + d * w / 1100 + 0.5 }')
+    sy=$(awk -v o="$Y" -v b="$border" -v t="$title" -v w="$editor_width" -v d="$2" 'BEGIN { printf "%d", o + b + t + d * w / 1100 + 0.5 }')
+    xdotool mousemove --sync "$sx" "$sy" click 1
+}
+
+# Mean brightness (0..1) of a screenshot.
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+
+file_holds() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ] && [ "$(stat -c %s "$1")" -eq "${#2}" ]; }
+
+import -window "$app_window" "$artefacts/1-start.png" || fail "cannot take the start screenshot"
+
+# Resize as a window manager does; the editor keeps 1100:700 and remembers its width about a
+# second (30 ticks of 33 ms) after the last resize.
+new_width=1320
+xdotool windowsize "$app_window" $(( new_width + 2 * border )) $(( new_width * design_height / design_width + 2 * border + title ))
+window_is_resized() { read_geometry; [ $(( WIDTH - 2 * border )) -eq "$new_width" ]; }
+wait_until 5 window_is_resized || fail "the window did not take the width $new_width (now ${WIDTH}x${HEIGHT})"
+wait_until 5 file_holds "$zel/window_RIR-EVARE.txt" "$new_width" \
+    || fail "window_RIR-EVARE.txt does not hold the new width $new_width after the resize (holds: $(cat "$zel/window_RIR-EVARE.txt" 2>/dev/null || echo nothing))"
+echo "e2e:   window width $new_width remembered"
+
+# The theme switch, header (974, 28, 62, 34), clicked in its middle on the scaled editor.
+click_design 1005 45
+wait_until 5 file_holds "$zel/theme.txt" light \
+    || fail "theme.txt does not hold \"light\" after a click on the theme switch (holds: $(cat "$zel/theme.txt" 2>/dev/null || echo nothing))"
+sleep 0.5
+import -window "$app_window" "$artefacts/2-light-theme.png" || fail "cannot take the light-theme screenshot"
+dark_mean="$(brightness "$artefacts/1-start.png")" light_mean="$(brightness "$artefacts/2-light-theme.png")"
+echo "e2e:   theme.txt holds light; mean brightness $dark_mean (dark) -> $light_mean (light)"
+awk -v d="$dark_mean" -v l="$light_mean" 'BEGIN { exit !(l > d + 0.25) }' \
+    || fail "the window did not turn light after the theme switch (brightness $dark_mean -> $light_mean)"
+
+# The "next preset" button, header (932, 28, 34, 34): from "Default" to the next factory preset.
+click_design 949 45
+sleep 0.3
 close_app
-check_saved_state
+"$statetool" decode "$settings" >"$work/state.txt" 2>"$work/state-decode.log" || fail "the settings file holds no readable filterState"
+sed 's/^/e2e:   saved /' "$work/state.txt"
+grep -qx 'preset=Record Safe' "$work/state.txt" || fail "the saved state does not name the next preset \"Record Safe\""
+grep -Eqx 'threshold=-2(\.0)?' "$work/state.txt" || fail "the saved state does not carry the next preset's threshold -2 dB"
 
 echo "e2e: all steps passed"

@@ -56,7 +56,7 @@ protected:
         pending flag. */
     void saveWindowWidth();
 
-    LookAndFeel kitLookAndFeel;
+    zel::zel_default::LookAndFeel kitLookAndFeel;
     juce::Component* contentComponent = nullptr;
     bool widthSavePending = false;
 

@@ -94,15 +94,16 @@ TEST_F (HeaderTest, WordmarkIsDecodedOnceAndItsLightVariantMadeOnce)
     EXPECT_EQ (gfx->logo.getBounds(), juce::Rectangle<int> (0, 0, 500, 200));
     EXPECT_EQ (gfx->logoLight.getBounds(), juce::Rectangle<int> (0, 0, 500, 200));
 
-    const auto* logoPixels = gfx->logo.getPixelData();
-    const auto* lightPixels = gfx->logoLight.getPixelData();
-    EXPECT_NE (logoPixels, lightPixels);
+    // Held here, so a new decode or conversion could not reuse their memory unnoticed.
+    const auto firstLogo = gfx->logo;
+    const auto firstLight = gfx->logoLight;
+    EXPECT_NE (firstLogo.getPixelData(), firstLight.getPixelData());
 
     for (const bool light : { true, false, true, false })
         paintHeader ("RIR-EVARE", light);
 
-    EXPECT_EQ (gfx->logo.getPixelData(), logoPixels);
-    EXPECT_EQ (gfx->logoLight.getPixelData(), lightPixels);
+    EXPECT_EQ (gfx->logo.getPixelData(), firstLogo.getPixelData());
+    EXPECT_EQ (gfx->logoLight.getPixelData(), firstLight.getPixelData());
 
     // logo stays as decoded; the light variant is it with saturation x 1.4 (at most 1) and
     // brightness x 0.55 in the HSB model of juce::Colour, hue and alpha kept.
@@ -143,17 +144,42 @@ TEST_F (HeaderTest, TitleDrawsTheFamilyWordThenThePartAfterTheHyphen)
         EXPECT_FALSE (probe::samePixels (noHyphen, product)) << light;
     }
 
-    // The pieces of a title without a hyphen are centred on x = 550: the Z starts at x0.
-    const auto image = paintHeader ("EVARE", false);
-    const auto g = titleGeometry ({});
+    // Placement: pieces A and R start where their glyph outlines put them, on the common
+    // baseline, for a title with and without a part after the hyphen (centred on x = 550).
+    const auto font = zel::getKitFont (46.0f, 2);
     const auto textColour = juce::Colour (0xFFE6E9F0u);
-    int leftmost = 1100;
-    for (int y = 10; y < 60; ++y)
-        for (int x = 300; x < 800; ++x)
-            if (image.getPixelAt (x, y) == textColour)
-                leftmost = juce::jmin (leftmost, x);
-    EXPECT_GE ((float) leftmost, g.x0);
-    EXPECT_LE ((float) leftmost, g.x0 + 4.0f);
+    for (const juce::String afterHyphen : { "EVARE", "" })
+    {
+        const auto image = paintHeader (afterHyphen.isEmpty() ? "RIR" : "RIR-" + afterHyphen, false);
+        const auto g = titleGeometry (afterHyphen);
+        const auto inkA = zel::createTextPath (font, "ZE", g.x0, g.baseline).getBounds();
+
+        // Fully covered pixels of the pieces drawn in the text colour (piece B is in the gradient).
+        int leftA = 1100, leftR = 1100, bottomA = -1;
+        for (int y = 5; y < 60; ++y)
+            for (int x = 300; x < 800; ++x)
+                if (image.getPixelAt (x, y) == textColour)
+                {
+                    if ((float) x < inkA.getRight()) { leftA = juce::jmin (leftA, x); bottomA = juce::jmax (bottomA, y); }
+                    else if ((float) x > g.x0 + g.widthA + g.widthB - 3.0f) leftR = juce::jmin (leftR, x);
+                }
+
+        EXPECT_GE ((float) leftA, std::floor (inkA.getX())) << afterHyphen;
+        EXPECT_LE ((float) leftA, inkA.getX() + 1.0f) << afterHyphen;
+        EXPECT_GE ((float) bottomA, g.baseline - 2.0f) << afterHyphen;
+        EXPECT_LE ((float) bottomA, g.baseline) << afterHyphen;
+
+        if (afterHyphen.isEmpty())
+        {
+            EXPECT_EQ (leftR, 1100);
+        }
+        else
+        {
+            const auto inkR = zel::createTextPath (font, afterHyphen, g.x0 + g.widthA + g.widthB - 1.0f, g.baseline).getBounds();
+            EXPECT_GE ((float) leftR, std::floor (inkR.getX())) << afterHyphen;
+            EXPECT_LE ((float) leftR, inkR.getX() + 1.0f) << afterHyphen;
+        }
+    }
 }
 
 TEST_F (HeaderTest, LightAndDarkThemesPaintDifferently)

@@ -79,9 +79,10 @@ TEST (IconButton, DrawsItsIconAroundTheCentre)
 
     const auto gear = paintIcon (2);
     EXPECT_EQ (gear.getPixelAt (17, 17), background);  // the hole
-    EXPECT_EQ (gear.getPixelAt (17, 12), icon);        // the ring between hole and valleys
-    EXPECT_TRUE (probe::near (gear.getPixelAt (16, 9), icon, 60));   // the top tooth reaches y 9
-    EXPECT_EQ (gear.getPixelAt (17, 7), background);
+    EXPECT_EQ (gear.getPixelAt (17, 13), icon);        // the ring from radius 2.8 to the valleys at 6.2
+    EXPECT_EQ (gear.getPixelAt (17, 11), icon);
+    EXPECT_EQ (gear.getPixelAt (17, 10), icon);        // the top tooth, flat top at y 17 - 8 cos 0.17 = 9.12
+    EXPECT_EQ (gear.getPixelAt (17, 8), background);
 
     // On a bigger button the icon keeps its size and stays centred.
     const auto bigGear = paintIcon (2, 60);

@@ -369,7 +369,8 @@ TEST_P (UserPresetSaveNames, AreTrimmedAndCleanedAndStayInThePresetsFolder)
 
     saveAs (juce::String (juce::CharPointer_UTF8 (c.typed)), 1, [&] { ++changes; });
 
-    const auto everything = home.home().findChildFiles (juce::File::findFiles, true, "*");
+    // Every preset file anywhere in the home (other programs may leave their own files there).
+    const auto everything = home.home().findChildFiles (juce::File::findFiles, true, "*.zelp");
 
     if (c.fileName == nullptr)
     {

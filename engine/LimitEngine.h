@@ -97,4 +97,25 @@ struct LimitEngine
         samples in place, then publishes the meters. channels[1] is read only for two channels.
         Audio thread; no allocation, no lock. */
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
+
+private:
+    /** What the serial part of a call needs of the settings: the linear ceiling, 1 - Y, 1 - X,
+        1 - W and whether the release follows the slow envelope. */
+    struct EnvelopeValues
+    {
+        float ceiling, slowFall, slowRise, gainRelease;
+        bool autoRelease;
+    };
+
+    void findLowestGains (float* targets, float* lowest, int n) noexcept;
+    template <int channelCount, bool dither>
+    float limitAndMeasure (const float* lowest, const float* const* delayed, float* const* out,
+                           const float* const* draws, int n, const EnvelopeValues& call) noexcept;
+    void completeLoudnessBlock() noexcept;
+
+    // Working space of process(), sized by prepare(): per channel the driven signal of the chunk
+    // behind latencySamples of history, then the target gains and the dither draws of the
+    // chunk. It carries nothing from one call to the next; the state above does.
+    std::vector<float> workspace;
+    int signalStride = 0;
 };

@@ -4,6 +4,24 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+// The lane helpers below take 32-byte vectors by value; they are inline and never cross an ABI
+// boundary, so the note that such arguments change the ABI without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The kernels that run over whole chunks are also built for AVX2 and chosen at load time. The
+// lanes carry out the same IEEE operations (no fused multiply-add) either way, so the output
+// does not depend on the processor.
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define RIR_CHUNK_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define RIR_CHUNK_KERNEL
+#endif
+
+// Helpers on lanes are always inlined, so that inside an AVX2 kernel they are built for AVX2
+// too and no vector crosses a call.
+#define RIR_LANES inline __attribute__ ((always_inline))
 
 namespace
 {
@@ -11,7 +29,7 @@ constexpr double pi = 3.141592653589793;
 
 constexpr int historyLength = 16;   // the true-peak history ring; taps j = 0..15
 constexpr int historyMask = historyLength - 1;
-constexpr int scratchPadding = 8;   // room for a last group of lanes that runs past the chunk
+constexpr int lanePadding = 16;     // room for a last group of lanes that runs past the chunk
 
 // The generator of POSIX drand48: x' = (a x + c) mod 2^48.
 constexpr std::uint64_t lcgMultiplier = 0x5DEECE66DULL;
@@ -43,7 +61,7 @@ constexpr LcgJump lcgJump (int steps)
     return jump;
 }
 
-constexpr int lcgStreams = 4;
+constexpr int lcgStreams = 8;
 constexpr LcgJump lcgStride = lcgJump (lcgStreams);
 
 /** A draw in 0..1: bits 16..47 of the state, converted to float (which may round up to 1). */
@@ -53,52 +71,106 @@ inline float drawFromState (std::uint64_t state) noexcept
 }
 
 //==============================================================================
-// Four samples side by side. The vector extension of GCC and Clang applies each IEEE operation
-// lane by lane, so a lane gives exactly the bits of the scalar expression; the kernels below are
-// written once as templates and run on Float4 for whole groups and on float for the rest.
+// Samples side by side. The vector extension of GCC and Clang applies each IEEE operation lane
+// by lane, so a lane gives exactly the bits of the scalar expression. The kernels are written
+// once as templates and run on Float8 for whole groups and on float for the rest of a chunk.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+typedef double Double2 __attribute__ ((vector_size (16)));
 
-template <typename V> V splat (float x) noexcept;
-template <> inline float splat<float> (float x) noexcept { return x; }
-template <> inline Float4 splat<Float4> (float x) noexcept { return Float4 { x, x, x, x }; }
+template <typename V> constexpr int laneCount = sizeof (V) / sizeof (float);
 
-inline Float4 load4 (const float* p) noexcept { Float4 v; std::memcpy (&v, p, sizeof v); return v; }
-inline void store4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof v); }
-inline float loadAs (const float* p, float) noexcept { return *p; }
-inline Float4 loadAs (const float* p, Float4) noexcept { return load4 (p); }
-inline void storeTo (float* p, float v) noexcept { *p = v; }
-inline void storeTo (float* p, Float4 v) noexcept { store4 (p, v); }
-
-inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
-inline Float4 select (Int4 condition, Float4 a, Float4 b) noexcept { return condition ? a : b; }
-
-// The forms of std::max and std::min, so equal operands (+0 and -0) give the same one.
-inline float maxOf (float a, float b) noexcept { return a < b ? b : a; }
-inline Float4 maxOf (Float4 a, Float4 b) noexcept { return a < b ? b : a; }
-inline float minOf (float a, float b) noexcept { return b < a ? b : a; }
-inline Float4 minOf (Float4 a, Float4 b) noexcept { return b < a ? b : a; }
-
-inline float absOf (float x) noexcept { return std::fabs (x); }
-inline Float4 absOf (Float4 x) noexcept { return reinterpret_cast<Float4> (reinterpret_cast<Int4> (x) & 0x7fffffff); }
-
-inline float copySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
-inline Float4 copySign (Float4 magnitude, Float4 sign) noexcept
+template <typename V>
+RIR_LANES V splat (float x) noexcept
 {
-    return reinterpret_cast<Float4> ((reinterpret_cast<Int4> (magnitude) & 0x7fffffff)
-                                     | (reinterpret_cast<Int4> (sign) & std::numeric_limits<std::int32_t>::min()));
+    if constexpr (std::is_same_v<V, Float8>)
+        return Float8 { x, x, x, x, x, x, x, x };
+    else if constexpr (std::is_same_v<V, Float4>)
+        return Float4 { x, x, x, x };
+    else
+        return x;
+}
+
+template <typename V>
+RIR_LANES V loadAs (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+RIR_LANES void storeTo (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+/** A lane-wise choice; for float the condition is a bool, for vectors a lane mask. */
+template <typename Condition, typename V>
+RIR_LANES V select (Condition condition, V whenTrue, V whenFalse) noexcept
+{
+    return condition ? whenTrue : whenFalse;
+}
+
+// The forms of std::max and std::min, so that equal operands (+0 and -0) give the same one.
+template <typename V> RIR_LANES V maxOf (V a, V b) noexcept { return a < b ? b : a; }
+template <typename V> RIR_LANES V minOf (V a, V b) noexcept { return b < a ? b : a; }
+
+template <typename V>
+RIR_LANES auto bitsOf (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, Float8>)
+        return reinterpret_cast<Int8> (x);
+    else
+        return reinterpret_cast<Int4> (x);
+}
+
+template <typename V>
+RIR_LANES V absOf (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return std::fabs (x);
+    else
+        return reinterpret_cast<V> (bitsOf (x) & 0x7fffffff);
+}
+
+template <typename V>
+RIR_LANES V copySign (V magnitude, V sign) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return std::copysign (magnitude, sign);
+    else
+        return reinterpret_cast<V> ((bitsOf (magnitude) & 0x7fffffff)
+                                    | (bitsOf (sign) & std::numeric_limits<std::int32_t>::min()));
 }
 
 /** Truncation towards zero through a 32-bit integer (the dithered values stay far inside it). */
-inline float truncated (float x) noexcept { return static_cast<float> (static_cast<std::int32_t> (x)); }
-inline Float4 truncated (Float4 x) noexcept { return __builtin_convertvector (__builtin_convertvector (x, Int4), Float4); }
+template <typename V>
+RIR_LANES V truncated (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return static_cast<float> (static_cast<std::int32_t> (x));
+    else
+        return __builtin_convertvector (__builtin_convertvector (x, decltype (bitsOf (x))), V);
+}
+
+/** The largest lane, for magnitudes (never -0 or NaN), where the order does not matter. */
+RIR_LANES float largestLane (Float8 lanes) noexcept
+{
+    float largest = 0.0f;
+    for (int l = 0; l < 8; ++l)
+        largest = maxOf (largest, lanes[l]);
+    return largest;
+}
 
 /** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23
     (dithered samples stay below 2^15 steps): truncation and the remainder x - trunc(x) are exact
     there, and the sign is copied so that -0.3 still gives -0. Unlike roundf it needs neither
     SSE4.1 nor a branch. */
 template <typename V>
-V roundHalfAway (V x) noexcept
+RIR_LANES V roundHalfAway (V x) noexcept
 {
     const V whole = truncated (x);
     const V remainder = x - whole;
@@ -110,7 +182,7 @@ V roundHalfAway (V x) noexcept
 /** The LOUD soft clip: unchanged up to the knee t, above it pulled 35 % of the way towards a
     saturating curve that approaches t + u. Both sides are computed and one is selected. */
 template <typename V>
-V softClip (V x, V knee, V range) noexcept
+RIR_LANES V softClip (V x, V knee, V range) noexcept
 {
     const V magnitude = absOf (x);
     const V a = (magnitude - knee) / range;
@@ -122,32 +194,7 @@ V softClip (V x, V knee, V range) noexcept
     return select (magnitude > knee, clipped, x);
 }
 
-/** Runs kernel (V, index) over 0..n-1: whole groups of four as Float4, the rest one by one. */
-template <typename Kernel>
-inline void forEachLane (int n, Kernel&& kernel) noexcept
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        kernel (Float4 {}, i);
-    for (; i < n; ++i)
-        kernel (0.0f, i);
-}
-
-/** Largest |x| of a block, raising `peak`. Magnitudes are never -0 or NaN here, so the maximum
-    does not depend on the order in which lanes meet. */
-inline float raisePeak (float peak, const float* x, int n) noexcept
-{
-    Float4 lanes = splat<Float4> (peak);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        lanes = maxOf (lanes, absOf (load4 (x + i)));
-    for (; i < n; ++i)
-        peak = maxOf (peak, absOf (x[i]));
-    for (int l = 0; l < 4; ++l)
-        peak = maxOf (peak, lanes[l]);
-    return peak;
-}
-
+//==============================================================================
 /** The settings of one call turned into the per-call values, all single precision. */
 struct CallValues
 {
@@ -207,68 +254,62 @@ inline double runSection (double x, double b0, double b1, double b2, double a1, 
 }
 
 //==============================================================================
-/** Copies one channel of the chunk into `driven`, sanitises, meters, drives and (in LOUD)
-    soft-clips it there; returns the input peak raised by this channel. `driven` has room for
-    a last group of four past n, whose lanes are computed and never used. */
-float driveChannel (const float* in, float* driven, int n, const CallValues& call, float inputPeak) noexcept
+/** One input sample on its way into the look-ahead: sanitised (a sample that is not finite, or
+    that the drive would take beyond the float range, counts as silence from here on, meters
+    included), metered into `peak`, driven and in LOUD soft-clipped. */
+template <typename V>
+RIR_LANES V driveSample (V x, V& peak, V drive, bool isLoud, V knee, V range) noexcept
 {
-    std::memcpy (driven, in, sizeof (float) * static_cast<size_t> (n));
-    const int groups = (n + 3) / 4;
-    const Float4 drive = splat<Float4> (call.drive);
+    x = select (absOf (x * drive) <= splat<V> (std::numeric_limits<float>::max()), x, splat<V> (0.0f));
+    peak = maxOf (peak, absOf (x));
+    x = x * drive;
+    return isLoud ? softClip (x, knee, range) : x;
+}
 
-    // A sample that is not finite, or that the drive would take beyond the float range, counts
-    // as silence from here on, meters included: it must reach neither the output nor the gain
-    // computer nor the loudness filters.
-    const Float4 largest = splat<Float4> (std::numeric_limits<float>::max());
-    for (int k = 0; k < groups; ++k)
-    {
-        const Float4 x = load4 (driven + 4 * k);
-        store4 (driven + 4 * k, select (absOf (x * drive) <= largest, x, Float4 {}));
-    }
-    inputPeak = raisePeak (inputPeak, driven, n);
-
-    const Float4 knee = splat<Float4> (call.knee), range = splat<Float4> (call.range);
-    for (int k = 0; k < groups; ++k)
-    {
-        Float4 x = load4 (driven + 4 * k) * drive;
-        if (call.softClip)
-            x = softClip (x, knee, range);
-        store4 (driven + 4 * k, x);
-    }
-    return inputPeak;
+/** Drives one channel of the chunk into `driven`; returns the input peak raised by it. */
+RIR_CHUNK_KERNEL
+float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
+                    float inputPeak) noexcept
+{
+    Float8 peaks = splat<Float8> (0.0f);
+    const Float8 drive8 = splat<Float8> (drive), knee8 = splat<Float8> (knee), range8 = splat<Float8> (range);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        storeTo (driven + i, driveSample (loadAs<Float8> (in + i), peaks, drive8, isLoud, knee8, range8));
+    for (; i < n; ++i)
+        driven[i] = driveSample (in[i], inputPeak, drive, isLoud, knee, range);
+    return maxOf (inputPeak, largestLane (peaks));
 }
 
 /** The detector value of every sample of the chunk: the magnitude of the sample 8 samples old
     and, with true peak on, of the three interpolated positions after it, each sum running
-    j = 0..15 from the newest sample, eight samples side by side. `driven` is preceded by at
-    least 15 older samples and has room for a last group of eight past n. The first channel
+    j = 0..15 from the newest sample, sixteen samples side by side. `driven` is preceded by at
+    least 15 older samples and has room for a last group of sixteen past n. The first channel
     stores its values into `peaks`, the second raises them. */
-void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const float (&taps)[3][16], bool isFirstChannel) noexcept
+RIR_CHUNK_KERNEL
+void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const float (&taps)[3][16],
+                  bool isFirstChannel) noexcept
 {
-    Float4 tap[3][historyLength];
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < historyLength; ++j)
-            tap[k][j] = splat<Float4> (taps[k][j]);
-
-    for (int i = 0; i < n; i += 8)
+    for (int i = 0; i < n; i += 16)
     {
         const float* const newest = driven + i;
-        Float4 peakA = absOf (load4 (newest - 8));
-        Float4 peakB = absOf (load4 (newest - 4));
+        Float8 peakA = absOf (loadAs<Float8> (newest - 8));
+        Float8 peakB = absOf (loadAs<Float8> (newest));
 
         if (truePeak)
         {
-            Float4 f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
+            Float8 f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
             for (int j = 0; j < historyLength; ++j)
             {
-                const Float4 ha = load4 (newest - j);
-                const Float4 hb = load4 (newest - j + 4);
-                f0a = f0a + tap[0][j] * ha;
-                f0b = f0b + tap[0][j] * hb;
-                f1a = f1a + tap[1][j] * ha;
-                f1b = f1b + tap[1][j] * hb;
-                f2a = f2a + tap[2][j] * ha;
-                f2b = f2b + tap[2][j] * hb;
+                const Float8 ha = loadAs<Float8> (newest - j);
+                const Float8 hb = loadAs<Float8> (newest - j + 8);
+                const Float8 t0 = splat<Float8> (taps[0][j]), t1 = splat<Float8> (taps[1][j]), t2 = splat<Float8> (taps[2][j]);
+                f0a = f0a + t0 * ha;
+                f0b = f0b + t0 * hb;
+                f1a = f1a + t1 * ha;
+                f1b = f1b + t1 * hb;
+                f2a = f2a + t2 * ha;
+                f2b = f2b + t2 * hb;
             }
             peakA = maxOf (maxOf (peakA, absOf (f0a)), maxOf (absOf (f1a), absOf (f2a)));
             peakB = maxOf (maxOf (peakB, absOf (f0b)), maxOf (absOf (f1b), absOf (f2b)));
@@ -276,26 +317,86 @@ void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const
 
         if (! isFirstChannel)
         {
-            peakA = maxOf (load4 (peaks + i), peakA);
-            peakB = maxOf (load4 (peaks + i + 4), peakB);
+            peakA = maxOf (loadAs<Float8> (peaks + i), peakA);
+            peakB = maxOf (loadAs<Float8> (peaks + i + 8), peakB);
         }
-        store4 (peaks + i, peakA);
-        store4 (peaks + i + 4, peakB);
+        storeTo (peaks + i, peakA);
+        storeTo (peaks + i + 8, peakB);
     }
+}
+
+/** Turns the detector values of the chunk into target gains, c / v above the ceiling, else 1. */
+RIR_CHUNK_KERNEL
+void targetGains (float* values, int n, float ceiling) noexcept
+{
+    const Float8 c = splat<Float8> (ceiling), one = splat<Float8> (1.0f);
+    for (int i = 0; i < n; i += 8)
+    {
+        const Float8 v = loadAs<Float8> (values + i);
+        storeTo (values + i, select (v > c, c / v, one));
+    }
+}
+
+/** Minima over every window of `span` values: spans of 1, 2, 4 ... up to the largest power of
+    two p <= span, then the minimum of two overlapping spans of p, in place. values[k] becomes
+    the minimum of values[k .. k + span - 1] for k < count; a minimum does not depend on the
+    grouping. */
+RIR_CHUNK_KERNEL
+void windowMinima (float* values, int length, int span, int count) noexcept
+{
+    int power = 1;
+    for (; 2 * power <= span; power *= 2)
+        for (int k = 0; k < length - power; k += 8)
+            storeTo (values + k, minOf (loadAs<Float8> (values + k), loadAs<Float8> (values + k + power)));
+    const int offset = span - power;
+    for (int k = 0; k < count; k += 8)
+        storeTo (values + k, minOf (loadAs<Float8> (values + k), loadAs<Float8> (values + k + offset)));
+}
+
+/** One output sample: the delayed sample times the gain, held within the ceiling and, with u1
+    and u2 given, dithered to the 16-bit grid. */
+template <typename V>
+RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* u1, const float* u2, int i) noexcept
+{
+    V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
+    if (u1 != nullptr)
+    {
+        const V most = splat<V> (largestDraw);
+        const V offset = (minOf (loadAs<V> (u1 + i), most) - minOf (loadAs<V> (u2 + i), most)) * splat<V> (sixteenBitStep);
+        o = roundHalfAway ((o + offset) * splat<V> (sixteenBitSteps)) * splat<V> (sixteenBitStep);
+    }
+    return o;
+}
+
+/** Writes one channel of the output and returns the output peak raised by it. */
+RIR_CHUNK_KERNEL
+float writeOutput (const float* delayed, const float* gains, float* out, int n, float ceiling,
+                   const float* u1, const float* u2, float outputPeak) noexcept
+{
+    Float8 peaks = splat<Float8> (0.0f);
+    const Float8 ceiling8 = splat<Float8> (ceiling);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Float8 o = outputSample (loadAs<Float8> (delayed + i), loadAs<Float8> (gains + i), ceiling8, u1, u2, i);
+        storeTo (out + i, o);
+        peaks = maxOf (peaks, absOf (o));
+    }
+    for (; i < n; ++i)
+    {
+        out[i] = outputSample (delayed[i], gains[i], ceiling, u1, u2, i);
+        outputPeak = maxOf (outputPeak, absOf (out[i]));
+    }
+    return maxOf (outputPeak, largestLane (peaks));
 }
 
 /** `count` draws of the generator from `state`, in their serial order (per sample, channel 0
     first, u1 before u2), sorted into draws[2 ch + (0 for u1, 1 for u2)][sample]; returns the new
-    state. Four interleaved streams, each jumping four steps at a time, give exactly the serial
-    sequence without one long chain of dependent multiplications. */
-std::uint64_t drawDither (std::uint64_t state, float* const (&draws)[4], int numChannels, int count) noexcept
+    state. Eight interleaved streams, each jumping eight steps at a time, give exactly the
+    serial sequence without one long chain of dependent multiplications. */
+template <int drawsPerSample>
+std::uint64_t drawDither (std::uint64_t state, float* const (&draws)[4], int count) noexcept
 {
-    const int perSampleShift = numChannels == 2 ? 2 : 1;   // draws per sample: 4 or 2
-    const auto place = [&] (int k, std::uint64_t s) noexcept
-    {
-        draws[k & ((1 << perSampleShift) - 1)][k >> perSampleShift] = drawFromState (s);
-    };
-
     std::uint64_t streams[lcgStreams];
     std::uint64_t next = state;
     for (auto& stream : streams)
@@ -303,24 +404,26 @@ std::uint64_t drawDither (std::uint64_t state, float* const (&draws)[4], int num
         next = (next * lcgMultiplier + lcgIncrement) & lcgMask;
         stream = next;
     }
+
+    // Draw k = lcgStreams m + q goes to sample k / drawsPerSample, list k % drawsPerSample.
+    constexpr int samplesPerRound = lcgStreams / drawsPerSample;
     std::uint64_t last = state;
     int k = 0;
-    for (; k + lcgStreams <= count; k += lcgStreams)
+    for (int sample = 0; k + lcgStreams <= count; k += lcgStreams, sample += samplesPerRound)
     {
         for (int q = 0; q < lcgStreams; ++q)
-            place (k + q, streams[q]);
+            draws[q % drawsPerSample][sample + q / drawsPerSample] = drawFromState (streams[q]);
         last = streams[lcgStreams - 1];
         for (auto& stream : streams)
             stream = (stream * lcgStride.multiplier + lcgStride.increment) & lcgMask;
     }
     for (int q = 0; k + q < count; ++q)
     {
-        place (k + q, streams[q]);
+        draws[(k + q) % drawsPerSample][(k + q) / drawsPerSample] = drawFromState (streams[q]);
         last = streams[q];
     }
     return last;
 }
-
 } // namespace
 
 void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxBlockSize)
@@ -403,13 +506,9 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     const int ringLength = std::max (1, static_cast<int> (std::trunc (3.0 * sampleRate / 4800.0))) + 1;
     loudnessRing.assign (static_cast<size_t> (ringLength), 0.0);
 
-    // Working space, each part with room for a last group of lanes past the chunk: per channel
-    // latencySamples of history and the chunk; d - 1 gains of the previous window and the gains
-    // of the chunk; the sliding-minimum table over both; the four dither draws per sample (u1 and
-    // u2 of each channel).
-    signalStride = latencySamples + maxBlockSize + scratchPadding;
-    const int windowLength = d - 1 + maxBlockSize + scratchPadding;
-    workspace.assign (static_cast<size_t> (2 * signalStride + 2 * windowLength + 4 * (maxBlockSize + scratchPadding)), 0.0f);
+    // Working space (see process), every part with room for a last group of lanes past the chunk.
+    const int chunkRoom = maxBlockSize + lanePadding;
+    workspace.assign (static_cast<size_t> (2 * (latencySamples + chunkRoom) + 2 * (d - 1 + chunkRoom) + 4 * chunkRoom), 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole).
@@ -434,17 +533,18 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     const int nCh = std::clamp (std::min (numChannelsOffered, numChannels), 0, 2);
     const int n = std::clamp (numSamples, 0, maxBlockSize);
     const CallValues call = makeCallValues (settings, sampleRate);
-    const float c = call.ceiling;
     const int latency = latencySamples;
     const int delayMask = delaySize - 1;
-    const int scratchLength = maxBlockSize + scratchPadding;
 
-    const int windowLength = lookahead - 1 + scratchLength;
-    float* const signal[2] = { workspace.data(), workspace.data() + signalStride };
-    float* const gains = workspace.data() + 2 * signalStride + (lookahead - 1);   // target gains, then applied gains
-    float* const lowest = gains - (lookahead - 1) + windowLength;
-    float* const draws[4] = { lowest + windowLength, lowest + windowLength + scratchLength,
-                              lowest + windowLength + 2 * scratchLength, lowest + windowLength + 3 * scratchLength };
+    // Working space: per channel the latency samples before the chunk and the driven chunk;
+    // d - 1 gains before the chunk and the gains of the chunk (target gains, later the applied
+    // ones); the window minima; u1 and u2 of each channel. Each part has room past the chunk.
+    const int chunkRoom = maxBlockSize + lanePadding;
+    float* const signal[2] = { workspace.data(), workspace.data() + latency + chunkRoom };
+    float* const gains = signal[1] + latency + chunkRoom + (lookahead - 1);
+    float* const lowest = gains + chunkRoom;
+    float* const drawBase = lowest + (lookahead - 1) + chunkRoom;
+    float* const draws[4] = { drawBase, drawBase + chunkRoom, drawBase + 2 * chunkRoom, drawBase + 3 * chunkRoom };
 
     // The detector depends only on the input, so it runs over the whole chunk first, channel by
     // channel. signal[ch][latency + i] holds the driven sample i of the chunk and the latency
@@ -460,7 +560,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         for (int age = 1; age < historyLength; ++age)
             driven[-age] = history[(historyIndex - age + historyLength) & historyMask];
 
-        chunkInputPeak = driveChannel (channels[ch], driven, n, call, chunkInputPeak);
+        chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
         detectPeaks (driven, gains, n, call.truePeak, interpolationTaps, ch == 0);
 
         // The driven samples go into the delay line and the history at the slots they would
@@ -476,28 +576,26 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     if (nCh == 0)
         std::fill (gains, gains + n, 1.0f);
     else
-        forEachLane (n, [&] (auto lane, int i) noexcept
-        {
-            using V = decltype (lane);
-            const V v = loadAs (gains + i, lane);
-            storeTo (gains + i, select (v > splat<V> (c), splat<V> (c) / v, splat<V> (1.0f)));
-        });
+        targetGains (gains, n, call.ceiling);
 
-    if (call.dither)
-        ditherState = drawDither (ditherState, draws, nCh, 2 * n * nCh);
+    if (call.dither && nCh == 2)
+        ditherState = drawDither<4> (ditherState, draws, 4 * n);
+    else if (call.dither && nCh == 1)
+        ditherState = drawDither<2> (ditherState, draws, 2 * n);
 
     findLowestGains (gains, lowest, n);
+    const float smallestGain = runGainComputer (lowest, gains, n, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
 
-    const EnvelopeValues envelope { c, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease };
-    float smallestGain = 1.0f;
+    for (int ch = 0; ch < nCh; ++ch)
+        chunkOutputPeak = writeOutput (signal[ch], gains, channels[ch], n, call.ceiling,
+                                       call.dither ? draws[2 * ch] : nullptr, draws[2 * ch + 1], chunkOutputPeak);
+
     if (nCh == 2)
-        smallestGain = call.dither ? limitAndMeasure<2, true> (lowest, signal, channels, draws, n, envelope)
-                                   : limitAndMeasure<2, false> (lowest, signal, channels, draws, n, envelope);
+        measureLoudnessOfTwo (channels[0], channels[1], n);
     else if (nCh == 1)
-        smallestGain = call.dither ? limitAndMeasure<1, true> (lowest, signal, channels, draws, n, envelope)
-                                   : limitAndMeasure<1, false> (lowest, signal, channels, draws, n, envelope);
+        measureLoudnessOfOne (channels[0], n);
     else
-        smallestGain = limitAndMeasure<0, false> (lowest, signal, channels, draws, n, envelope);
+        measureLoudnessOfNone (n);
 
     // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its
     // smallest gain.
@@ -555,9 +653,9 @@ void LimitEngine::findLowestGains (float* targets, float* lowest, int n) noexcep
     // Longer chunks take the same minima without a data-dependent branch per sample. In front
     // of the chunk's targets go the d - 1 samples before it, each as the deque describes it: the
     // smallest target from that sample to the end of the previous chunk (infinite before the
-    // first sample). Every window that starts there has the same minimum with these values as
-    // with the targets themselves.
-    const std::int64_t firstTime = sampleCounter - (d - 1);   // time of window[0]
+    // first sample). Every window that reaches into the chunk has the same minimum with these
+    // values as with the targets themselves.
+    const std::int64_t firstTime = sampleCounter - (d - 1);   // the time of window[0]
     float* const window = targets - (d - 1);
     const int length = d - 1 + n;
     for (int k = 0, entry = minDequeHead; k < d - 1; ++k)
@@ -566,23 +664,11 @@ void LimitEngine::findLowestGains (float* targets, float* lowest, int n) noexcep
             entry = next (entry);
         window[k] = entry == minDequeTail ? std::numeric_limits<float>::infinity() : dequeValues[entry];
     }
-
-    // Minima over spans of 1, 2, 4 ... up to the largest power of two p <= d, then over d as the
-    // minimum of two overlapping spans of p. A minimum does not depend on the grouping.
     std::memcpy (lowest, window, sizeof (float) * static_cast<size_t> (length));
-    int span = 1;
-    for (; 2 * span <= d; span *= 2)
-        forEachLane (length - span, [lowest, span] (auto lane, int k) noexcept
-        {
-            storeTo (lowest + k, minOf (loadAs (lowest + k, lane), loadAs (lowest + k + span, lane)));
-        });
-    forEachLane (n, [lowest, offset = d - span] (auto lane, int i) noexcept
-    {
-        storeTo (lowest + i, minOf (loadAs (lowest + i, lane), loadAs (lowest + i + offset, lane)));
-    });
+    windowMinima (lowest, length, d, n);
 
     // The deque after the chunk: the samples of the last window whose target is smaller than
-    // every later one, oldest at the head. The window lies inside the chunk since n >= d.
+    // every later one, oldest at the head. That window lies inside the chunk since n >= d.
     float later = std::numeric_limits<float>::infinity();
     int slot = dequeLength;
     for (int k = length - 1; k >= length - d; --k)
@@ -600,9 +686,8 @@ void LimitEngine::findLowestGains (float* targets, float* lowest, int n) noexcep
     sampleCounter += n;
 }
 
-template <int channelCount, bool dither>
-float LimitEngine::limitAndMeasure (const float* lowest, const float* const* delayed, float* const* out,
-                                    const float* const* draws, int n, const EnvelopeValues& call) noexcept
+float LimitEngine::runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
+                                    float gainRelease, bool autoRelease) noexcept
 {
     const int d = lookahead;
     float* const averageRing = movingAverageRing.data();
@@ -610,19 +695,12 @@ float LimitEngine::limitAndMeasure (const float* lowest, const float* const* del
     double averageSum = movingAverageSum;
     const double averageLength = d;
     float smallestGain = 1.0f;
-    float outputPeak = chunkOutputPeak;
-    const float ceiling = call.ceiling;
 
-    // The envelopes live in all four lanes of a Float4 so that every choice below is a select,
-    // not a branch that the changing minima would keep mispredicting; each lane computes exactly
-    // the scalar recursion.
+    // The envelopes are kept in Float4 lanes so that the choices that follow the changing minima
+    // are selects, not branches that would keep being mispredicted; lane 0 holds the value.
     Float4 slow = splat<Float4> (slowEnvelope), gain = splat<Float4> (gainEnvelope);
-    const Float4 fall = splat<Float4> (call.slowFall), rise = splat<Float4> (call.slowRise);
-    const Float4 release = splat<Float4> (call.gainRelease);
-    const Int4 useSlow = call.autoRelease ? Int4 { -1, -1, -1, -1 } : Int4 {};
-
-    // Local copies keep the filter states in registers across the loop.
-    std::array<Biquad, 2> shelf = shelfStage, highPass = highPassStage;
+    const Float4 fall = splat<Float4> (slowFall), rise = splat<Float4> (slowRise), release = splat<Float4> (gainRelease);
+    const Int4 followSlow = autoRelease ? Int4 { -1, -1, -1, -1 } : Int4 {};
 
     for (int i = 0; i < n; ++i)
     {
@@ -630,54 +708,82 @@ float LimitEngine::limitAndMeasure (const float* lowest, const float* const* del
 
         // A single-precision step smaller than half a float step would leave an envelope short
         // of its target for good: an update that leaves an envelope unchanged lands on its
-        // target instead (when it already is there, that changes nothing). Every other update is
-        // the plain recursion.
+        // target instead (where it already is there, that changes nothing). Every other update
+        // is the plain recursion.
         const Float4 slowNext = slow + (c - slow) * select (slow > c, fall, rise);
         slow = select (slowNext == slow, c, slowNext);
 
-        const Float4 target = select (useSlow, minOf (slow, c), c);
-        const Float4 releaseNext = gain + (target - gain) * release;
-        gain = select (gain > c, c, select (releaseNext == gain, target, releaseNext));   // instant attack
+        const Float4 target = select (followSlow, minOf (slow, c), c);
+        const Float4 released = gain + (target - gain) * release;
+        gain = select (gain > c, c, select (released == gain, target, released));   // instant attack
 
         averageSum = (static_cast<double> (gain[0]) - static_cast<double> (averageRing[averageIndex])) + averageSum;
         averageRing[averageIndex] = gain[0];
         averageIndex = averageIndex + 1 == d ? 0 : averageIndex + 1;
-        const float applied = static_cast<float> (averageSum / averageLength);
-        smallestGain = minOf (smallestGain, applied);
-
-        double energy = 0.0;
-        for (int ch = 0; ch < channelCount; ++ch)
-        {
-            float o = minOf (maxOf (delayed[ch][i] * applied, -ceiling), ceiling);
-            if (dither)
-            {
-                const float offset = (minOf (draws[2 * ch][i], largestDraw) - minOf (draws[2 * ch + 1][i], largestDraw)) * sixteenBitStep;
-                o = roundHalfAway ((o + offset) * sixteenBitSteps) * sixteenBitStep;
-            }
-            out[ch][i] = o;
-            outputPeak = maxOf (outputPeak, absOf (o));
-
-            auto& s1 = shelf[static_cast<size_t> (ch)];
-            auto& s2 = highPass[static_cast<size_t> (ch)];
-            const double y1 = runSection (static_cast<double> (o), s1.b0, s1.b1, s1.b2, s1.a1, s1.a2, s1.z1, s1.z2);
-            const double y2 = runSection (y1, s2.b0, s2.b1, s2.b2, s2.a1, s2.a2, s2.z1, s2.z2);
-            energy = energy + y2 * y2;
-        }
-
-        ++blockCount;
-        blockEnergy += energy;
-        if (blockCount >= blockLength)
-            completeLoudnessBlock();
+        const float average = static_cast<float> (averageSum / averageLength);
+        applied[i] = average;
+        smallestGain = minOf (smallestGain, average);
     }
 
     movingAverageIndex = averageIndex;
     movingAverageSum = averageSum;
     slowEnvelope = slow[0];
     gainEnvelope = gain[0];
-    chunkOutputPeak = outputPeak;
-    shelfStage = shelf;
-    highPassStage = highPass;
     return smallestGain;
+}
+
+void LimitEngine::measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept
+{
+    // Both channels side by side in the two lanes of a Double2; they share one design (prepare
+    // gives both the same coefficients), and the high-pass numerator is exactly 1, -2, 1.
+    const Biquad& shelf = shelfStage[0];
+    const Biquad& highPass = highPassStage[0];
+    const Double2 sb0 { shelf.b0, shelf.b0 }, sb1 { shelf.b1, shelf.b1 }, sb2 { shelf.b2, shelf.b2 };
+    const Double2 sa1 { shelf.a1, shelf.a1 }, sa2 { shelf.a2, shelf.a2 };
+    const Double2 ha1 { highPass.a1, highPass.a1 }, ha2 { highPass.a2, highPass.a2 };
+    Double2 s1 { shelfStage[0].z1, shelfStage[1].z1 }, s2 { shelfStage[0].z2, shelfStage[1].z2 };
+    Double2 h1 { highPassStage[0].z1, highPassStage[1].z1 }, h2 { highPassStage[0].z2, highPassStage[1].z2 };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Double2 x { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+        const Double2 y1 = sb0 * x + s1;
+        s1 = sb1 * x - sa1 * y1 + s2;
+        s2 = sb2 * x - sa2 * y1;
+        const Double2 y2 = y1 + h1;
+        h1 = -2.0 * y1 - ha1 * y2 + h2;
+        h2 = y1 - ha2 * y2;
+        const Double2 squares = y2 * y2;
+        addToLoudnessBlock (squares[0] + squares[1]);
+    }
+
+    shelfStage[0].z1 = s1[0];
+    shelfStage[1].z1 = s1[1];
+    shelfStage[0].z2 = s2[0];
+    shelfStage[1].z2 = s2[1];
+    highPassStage[0].z1 = h1[0];
+    highPassStage[1].z1 = h1[1];
+    highPassStage[0].z2 = h2[0];
+    highPassStage[1].z2 = h2[1];
+}
+
+void LimitEngine::measureLoudnessOfOne (const float* samples, int n) noexcept
+{
+    Biquad shelf = shelfStage[0], highPass = highPassStage[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const double y1 = runSection (static_cast<double> (samples[i]), shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, shelf.z1, shelf.z2);
+        const double y2 = runSection (y1, highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2, highPass.z1, highPass.z2);
+        addToLoudnessBlock (y2 * y2);
+    }
+    shelfStage[0] = shelf;
+    highPassStage[0] = highPass;
+}
+
+void LimitEngine::measureLoudnessOfNone (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        addToLoudnessBlock (0.0);
 }
 
 void LimitEngine::completeLoudnessBlock() noexcept

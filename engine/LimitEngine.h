@@ -99,23 +99,25 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
-    /** What the serial part of a call needs of the settings: the linear ceiling, 1 - Y, 1 - X,
-        1 - W and whether the release follows the slow envelope. */
-    struct EnvelopeValues
-    {
-        float ceiling, slowFall, slowRise, gainRelease;
-        bool autoRelease;
-    };
-
     void findLowestGains (float* targets, float* lowest, int n) noexcept;
-    template <int channelCount, bool dither>
-    float limitAndMeasure (const float* lowest, const float* const* delayed, float* const* out,
-                           const float* const* draws, int n, const EnvelopeValues& call) noexcept;
+    float runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
+                           float gainRelease, bool autoRelease) noexcept;
+    void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
+    void measureLoudnessOfOne (const float* samples, int n) noexcept;
+    void measureLoudnessOfNone (int n) noexcept;
     void completeLoudnessBlock() noexcept;
 
-    // Working space of process(), sized by prepare(): per channel the driven signal of the chunk
-    // behind latencySamples of history, then the target gains and the dither draws of the
-    // chunk. It carries nothing from one call to the next; the state above does.
+    /** Adds one sample's energy to the current 100 ms block and completes it when full. */
+    void addToLoudnessBlock (double energy) noexcept
+    {
+        ++blockCount;
+        blockEnergy += energy;
+        if (blockCount >= blockLength)
+            completeLoudnessBlock();
+    }
+
+    // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
+    // history, the gains, the window minima and the dither draws of one chunk. It carries
+    // nothing from one call to the next; the members above do.
     std::vector<float> workspace;
-    int signalStride = 0;
 };

@@ -81,12 +81,54 @@ inline void processInChunks (LimitEngine& engine, std::vector<Signal>& channels,
     for (int start = 0; start < length; start += chunk)
     {
         const int count = std::min (chunk, length - start);
-        float* pointers[2] = { channels[0].data() + start,
-                               channels.size() > 1 ? channels[1].data() + start : nullptr };
+        float* pointers[2] = { nullptr, nullptr };
+        for (size_t ch = 0; ch < std::min<size_t> (channels.size(), 2); ++ch)
+            pointers[ch] = channels[ch].data() + start;
         engine.process (pointers, static_cast<int> (channels.size()), count);
         if (afterChunk)
             afterChunk (start + count);
     }
+}
+
+/** A fresh engine prepared for a rate, a channel count and a chunk length, with settings. */
+inline void prepareEngine (LimitEngine& engine, double sampleRate, int channels, int maxBlockSize, const LimitSettings& settings)
+{
+    engine.prepare (sampleRate, channels, maxBlockSize);
+    engine.settings = settings;
+}
+
+/** Processes copies of the given channels in chunks and returns the output. */
+inline std::vector<Signal> render (LimitEngine& engine, std::vector<Signal> channels, int chunk)
+{
+    processInChunks (engine, channels, chunk);
+    return channels;
+}
+
+inline LimitSettings makeSettings (int mode, float ceilingDb = -1.0f, float thresholdDb = 0.0f, bool truePeak = true,
+                                   bool dither = false, float releaseMs = 60.0f, bool autoRelease = true)
+{
+    LimitSettings s;
+    s.mode = mode;
+    s.ceilingDb = ceilingDb;
+    s.thresholdDb = thresholdDb;
+    s.truePeak = truePeak;
+    s.dither = dither;
+    s.releaseMs = releaseMs;
+    s.autoRelease = autoRelease;
+    return s;
+}
+
+/** The LOUD soft clip as a reference: above the knee t = 0.6 c, |x| + 0.35 (y - |x|) with
+    y = t + u a / (a + 1), a = (|x| - t) / u, u = 1.2 c, in single precision. */
+inline float softClipped (float x, float c)
+{
+    const float t = 0.6f * c, u = 1.2f * c;
+    const float m = std::fabs (x);
+    if (! (m > t))
+        return x;
+    const float a = (m - t) / u;
+    const float y = t + u * a / (a + 1.0f);
+    return std::copysign (m + 0.35f * (y - m), x);
 }
 
 inline std::uint32_t bitsOf (float x)

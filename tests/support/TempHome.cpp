@@ -1,11 +1,17 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 ScopedTempHome::ScopedTempHome()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("rir-home-", "", false);
+    // The process id in the name: ctest runs test processes in parallel, and a name that is
+    // merely free at the moment of asking would be picked by two of them at once.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    do
+        folder = temp.getChildFile ("rir-home-" + juce::String ((int) ::getpid()) + "-"
+                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    while (folder.exists());
     folder.createDirectory();
 
     if (const char* h = std::getenv ("HOME")) { hadHome = true; previousHome = h; }

@@ -1,0 +1,115 @@
+#include "editor/LimitHistory.h"
+
+#include "engine/Parameters.h"
+#include "kit/Painters.h"
+#include "kit/SharedGfx.h"
+#include "kit/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+float LimitHistory::levelToHalfHeight (float levelDb, float height)
+{
+    if (levelDb <= -90.0f)
+        return 0.0f;
+
+    return std::min (1.0f, std::pow (10.0f, levelDb / 20.0f)) * 0.42f * height;
+}
+
+LimitHistory::LimitHistory()
+{
+    std::fill (std::begin (gainReduction), std::end (gainReduction), 0.0f);
+    std::fill (std::begin (inputDb), std::end (inputDb), -90.0f);
+    std::fill (std::begin (outputDb), std::end (outputDb), -90.0f);
+}
+
+LimitHistory::~LimitHistory() = default;
+
+void LimitHistory::push (float gainReductionDb, float inputLevelDb, float outputLevelDb, float newCeilingDb)
+{
+    gainReduction[writeIndex] = gainReductionDb;
+    inputDb[writeIndex] = inputLevelDb;
+    outputDb[writeIndex] = outputLevelDb;
+    ceilingDb = newCeilingDb;
+    writeIndex = (writeIndex + 1) % size;
+    repaint();
+}
+
+void LimitHistory::paint (juce::Graphics& g)
+{
+    const auto& palette = zel::getPalette();
+    const auto& accents = zel::getAccentColours();
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const juce::Rectangle<float> area { 0.0f, 0.0f, w, h };
+
+    g.setColour (palette.historyBackground);
+    g.fillRoundedRectangle (area, 10.0f);
+
+    if (! zel::isLightTheme.load())
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), w / 2.0f, h / 2.0f,
+                                                 juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, 0.0f, true));
+        g.fillRoundedRectangle (area, 10.0f);
+    }
+
+    g.setColour (palette.outline);
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 10.0f, 1.0f);
+
+    const float cy = h * 0.5f;
+    const float step = w / (float) size;
+    const float barWidth = std::max (step - 0.6f, 1.0f);
+    const auto inputColour = palette.textSecondary.withAlpha ((juce::uint8) 51);
+    const auto outputColour = accents.accent2.withAlpha ((juce::uint8) 166);
+
+    for (int i = 0; i < size; ++i)
+    {
+        const int k = (writeIndex + i) % size;
+        const float x = (float) i * step;
+
+        // The output bar lies over the input bar: where the limiter works, the input shows beyond it.
+        const float a = levelToHalfHeight (inputDb[k], h);
+        g.setColour (inputColour);
+        g.fillRect (x, cy - a, barWidth, 2.0f * a);
+
+        const float b = levelToHalfHeight (outputDb[k], h);
+        g.setColour (outputColour);
+        g.fillRect (x, cy - b, barWidth, 2.0f * b);
+    }
+
+    const float c = levelToHalfHeight (ceilingDb, h);
+    juce::Path ceilingLines;
+    ceilingLines.startNewSubPath (0.0f, cy - c);
+    ceilingLines.lineTo (w, cy - c);
+    ceilingLines.startNewSubPath (0.0f, cy + c);
+    ceilingLines.lineTo (w, cy + c);
+
+    juce::Path dashed;
+    const float dashes[] = { 6.0f, 5.0f };
+    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, ceilingLines, dashes, 2, juce::AffineTransform(), 1.0f);
+    g.setColour (palette.textPrimary.withAlpha ((juce::uint8) 89));
+    g.fillPath (dashed);
+
+    g.setColour (palette.textPrimary.withAlpha ((juce::uint8) 178));
+    zel::drawTrackedText (g, "CEILING " + formatDecibels (ceilingDb), { 10.0f, cy - c - 16.0f, 160.0f, 12.0f },
+                          zel::getKitFont (8.5f, 2), 1.5f, juce::Justification::centredLeft);
+
+    juce::Path curve;
+    for (int j = 0; j < size; ++j)
+    {
+        const int k = (writeIndex + j) % size;
+        const float t = juce::jlimit (0.0f, 1.0f, gainReduction[k] / 12.0f);
+        const juce::Point<float> point { (float) j * step, (h * 0.5f) * t + 6.0f };
+
+        if (j == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+
+    g.setColour (accents.accent1.withAlpha ((juce::uint8) 64));
+    g.strokePath (curve, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (accents.accent1);
+    g.strokePath (curve, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}

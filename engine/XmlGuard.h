@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Whether an XML text from outside (a preset file, a host's state block) may be handed to
+    JUCE's XmlDocument on the message thread.
+
+    JUCE's parser recurses once per element nesting level and, when a document type declaration
+    defines entities, once per entity expansion without a limit: a few kilobytes of nested tags,
+    or one self-referencing entity, overflow the stack. This refuses any text with a document
+    type declaration, and any text with more than maxXmlMarkupCharacters '<' characters, which
+    bounds the nesting depth. Our own files hold no declaration and about ten '<'. Any thread. */
+bool isSafeToParseAsXml (const juce::String& text);
+
+/** The most '<' characters a text accepted by isSafeToParseAsXml may hold. */
+inline constexpr int maxXmlMarkupCharacters = 1000;

@@ -1,0 +1,118 @@
+#include "kit/ScaledEditor.h"
+
+#include "kit/Theme.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zel
+{
+void repaintRecursively (juce::Component& component)
+{
+    component.repaint();
+
+    for (auto* child : component.getChildren())
+        repaintRecursively (*child);
+}
+
+namespace zel_default
+{
+namespace
+{
+// The remembered width: the trimmed text read as an optional sign and leading decimal digits,
+// accepted only within the window limits. strtol rather than atoi, because atoi's result for a
+// number beyond int is undefined (glibc wraps "4294968296" to 1000, which would pass the range test).
+int readRememberedWidth (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return ScaledEditor::designWidth;
+
+    const auto text = file.loadFileAsString().trim();
+    errno = 0;
+    const long value = std::strtol (text.toRawUTF8(), nullptr, 10);
+
+    if (errno == ERANGE || value < ScaledEditor::minimumWidth || value > ScaledEditor::maximumWidth)
+        return ScaledEditor::designWidth;
+
+    return (int) value;
+}
+} // namespace
+
+ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse)
+{
+    loadThemeFile();
+    applyThemeColours (kitLookAndFeel);
+    setLookAndFeel (&kitLookAndFeel);
+}
+
+ScaledEditor::~ScaledEditor()
+{
+    stopTimer();
+
+    if (widthSavePending)
+        saveWindowWidth();
+
+    setLookAndFeel (nullptr);
+}
+
+void ScaledEditor::setContent (juce::Component* content)
+{
+    contentComponent = content;
+    addAndMakeVisible (contentComponent);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+
+    const int width = readRememberedWidth (getWindowSizeFile());
+    const int height = juce::roundToInt ((float) width * (float) designHeight / (float) designWidth);
+    setBounds (getX(), getY(), width, height);
+
+    initialised = true;
+    startTimer (timerIntervalMs);
+}
+
+juce::File ScaledEditor::getWindowSizeFile() const
+{
+    return getSettingsFolder().getChildFile ("window_" + processor.getName() + ".txt");
+}
+
+void ScaledEditor::saveWindowWidth()
+{
+    getWindowSizeFile().replaceWithText (juce::String (getWidth()), false, false, "\r\n");
+    widthSavePending = false;
+}
+
+void ScaledEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getPalette().windowBackground);
+}
+
+void ScaledEditor::resized()
+{
+    if (contentComponent == nullptr)
+        return;
+
+    // Only the transform follows the window: the content is laid out once, at its design size.
+    const float scale = (float) getWidth() / (float) designWidth;
+    contentComponent->setBounds (0, 0, designWidth, designHeight);
+    contentComponent->setTransform (juce::AffineTransform::scale (scale));
+
+    if (initialised)
+    {
+        widthSavePending = true;
+        widthSaveCountdown = widthSaveDelayTicks;
+    }
+}
+
+void ScaledEditor::timerCallback()
+{
+    tick();
+
+    if (widthSavePending && widthSaveCountdown > 0)
+        if (--widthSaveCountdown == 0)
+            saveWindowWidth();
+}
+} // namespace zel_default
+} // namespace zel

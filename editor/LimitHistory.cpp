@@ -41,20 +41,25 @@ void LimitHistory::paint (juce::Graphics& g)
     const auto& accents = zel::getAccentColours();
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const juce::Rectangle<float> area { 0.0f, 0.0f, w, h };
 
-    g.setColour (palette.historyBackground);
-    g.fillRoundedRectangle (area, 10.0f);
-
-    if (! zel::isLightTheme.load())
+    // Background, vignette and outline depend only on theme and size: drawn from a cached layer.
+    backdrop.draw (g, getWidth(), getHeight(), [w, h] (juce::Graphics& layer)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), w / 2.0f, h / 2.0f,
-                                                 juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, 0.0f, true));
-        g.fillRoundedRectangle (area, 10.0f);
-    }
+        const auto& p = zel::getPalette();
+        const juce::Rectangle<float> area { 0.0f, 0.0f, w, h };
+        layer.setColour (p.historyBackground);
+        layer.fillRoundedRectangle (area, 10.0f);
 
-    g.setColour (palette.outline);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 10.0f, 1.0f);
+        if (! zel::isLightTheme.load())
+        {
+            layer.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), w / 2.0f, h / 2.0f,
+                                                         juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, 0.0f, true));
+            layer.fillRoundedRectangle (area, 10.0f);
+        }
+
+        layer.setColour (p.outline);
+        layer.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 10.0f, 1.0f);
+    });
 
     const float cy = h * 0.5f;
     const float step = w / (float) size;

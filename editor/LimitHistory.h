@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/LayerCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The scrolling gain-reduction graph: the last 240 meter ticks, oldest at the left. Shows the
@@ -33,5 +35,7 @@ public:
     float ceilingDb = -1.0f;
 
 private:
+    LayerCache backdrop { false };   // transparent outside the rounded corners
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimitHistory)
 };

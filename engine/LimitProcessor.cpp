@@ -142,8 +142,6 @@ double LimitProcessor::getTailLengthSeconds() const { return 0.0; }
 bool LimitProcessor::acceptsMidi() const { return false; }
 bool LimitProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* LimitProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
-
 bool LimitProcessor::hasEditor() const { return true; }
 
 int LimitProcessor::getNumPrograms() { return (int) presetBank.factoryPresets.size(); }

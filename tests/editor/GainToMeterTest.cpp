@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace
 {
 struct MeterCase { const char* name; float gain; float expected; };
+void PrintTo (const MeterCase& row, std::ostream* os) { *os << row.name; }
 
 class GainToMeterTable : public ::testing::TestWithParam<MeterCase> {};
 

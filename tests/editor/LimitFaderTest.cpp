@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace
@@ -36,6 +37,7 @@ struct PressCase
     float afterDragDb;
     bool shift;
 };
+void PrintTo (const PressCase& row, std::ostream* os) { *os << row.name; }
 
 class FaderPressAndDrag : public ::testing::TestWithParam<PressCase> {};
 
@@ -85,6 +87,7 @@ TEST (LimitFader, FollowsParameterChangesMadeElsewhere)
 }
 
 struct DefaultCase { const char* name; const char* id; float startDb; float defaultDb; };
+void PrintTo (const DefaultCase& row, std::ostream* os) { *os << row.name; }
 class FaderDoubleClick : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P (FaderDoubleClick, SetsTheParameterDefault)
@@ -102,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P (Table, FaderDoubleClick, ::testing::Values (
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct WheelCase { const char* name; float startDb; float deltaY; float expectedDb; };
+void PrintTo (const WheelCase& row, std::ostream* os) { *os << row.name; }
 class FaderWheel : public ::testing::TestWithParam<WheelCase> {};
 
 TEST_P (FaderWheel, MovesTheNormalisedValueByFiveHundredthsPerUnit)
@@ -124,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P (Table, FaderWheel, ::testing::Values (
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct LevelCase { const char* name; float level; float peak; float expectedLevel; float expectedPeak; };
+void PrintTo (const LevelCase& row, std::ostream* os) { *os << row.name; }
 class FaderSetLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P (FaderSetLevels, StoresBothOnlyBeyondTheDeadBand)
@@ -167,6 +172,7 @@ juce::Image paintFader (float level, float peak)
 }
 
 struct BarCase { const char* name; float level; float peak; int probeY; bool barExpected; };
+void PrintTo (const BarCase& row, std::ostream* os) { *os << row.name; }
 class FaderMeterPaint : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P (FaderMeterPaint, BarFillsFromTheLevelDownToTheMeterFoot)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace
@@ -41,6 +42,7 @@ TEST (LimitHistory, RingWrapsAfter240PushesAndOverwritesTheOldest)
 }
 
 struct LevelCase { const char* name; float db; float expectedHalfHeight; };
+void PrintTo (const LevelCase& row, std::ostream* os) { *os << row.name; }
 class HistoryLevelMapping : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P (HistoryLevelMapping, IsLinearInAmplitudeUpTo042OfTheHeight)
@@ -76,6 +78,7 @@ bool isBackground (const juce::Image& image, int x, int y)
 }
 
 struct CurveCase { const char* name; float gainReductionDb; int curveRow; };
+void PrintTo (const CurveCase& row, std::ostream* os) { *os << row.name; }
 class HistoryCurve : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P (HistoryCurve, HangsFromTheTopAndStopsAt12dB)
@@ -99,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P (Table, HistoryCurve, ::testing::Values (
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct CeilingCase { const char* name; float ceilingDb; int upperRow; int lowerRow; };
+void PrintTo (const CeilingCase& row, std::ostream* os) { *os << row.name; }
 class HistoryCeiling : public ::testing::TestWithParam<CeilingCase> {};
 
 TEST_P (HistoryCeiling, DashedLinesMirrorAboutTheCentreWithTheLabelAbove)

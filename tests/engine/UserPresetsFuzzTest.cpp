@@ -155,7 +155,9 @@ TEST (UserPresetsFuzz, MutatedFilesLoadByTheRulesOrChangeNothing)
                 EXPECT_EQ (range.snapToLegalValue (plain), plain) << "file " << i << " " << parameter->getParameterID();
 
                 if (named.count (parameter->getParameterID()) == 0)
+                {
                     EXPECT_EQ (parameter->getValue(), valuesBefore[k]) << "file " << i << " changed " << parameter->getParameterID();
+                }
             }
         }
         else

@@ -97,4 +97,27 @@ struct LimitEngine
         samples in place, then publishes the meters. channels[1] is read only for two channels.
         Audio thread; no allocation, no lock. */
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
+
+private:
+    void findLowestGains (float* targets, float* lowest, int n) noexcept;
+    float runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
+                           float gainRelease, bool autoRelease) noexcept;
+    void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
+    void measureLoudnessOfOne (const float* samples, int n) noexcept;
+    void measureLoudnessOfNone (int n) noexcept;
+    void completeLoudnessBlock() noexcept;
+
+    /** Adds one sample's energy to the current 100 ms block and completes it when full. */
+    void addToLoudnessBlock (double energy) noexcept
+    {
+        ++blockCount;
+        blockEnergy += energy;
+        if (blockCount >= blockLength)
+            completeLoudnessBlock();
+    }
+
+    // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
+    // history, the gains, the window minima and the dither draws of one chunk. It carries
+    // nothing from one call to the next; the members above do.
+    std::vector<float> workspace;
 };

@@ -4,6 +4,67 @@
 
 namespace zel
 {
+namespace
+{
+// Poppins has no arrows and no geometric shapes (the dither caption's U+2192, for one), and JUCE 7 has no
+// font fallback of its own: FreeType hands back the .notdef box for a character the face lacks. So a code
+// point whose outline is that box is laid out in the system's sans-serif font at the same height and
+// style instead. ASCII is always in the kit typefaces and is never looked up.
+bool typefaceLacks (const juce::Font& font, juce::juce_wchar c)
+{
+    if (c < 0x80 || juce::CharacterFunctions::isWhitespace (c))
+        return false;
+
+    auto typeface = font.getTypefacePtr();
+    if (typeface == nullptr)
+        return false;
+
+    // U+10FFFD is a private-use code point that no text font maps: its outline is the face's .notdef glyph.
+    juce::Path glyph, notdef;
+    typeface->getOutlineForGlyph ((int) c, glyph);
+    typeface->getOutlineForGlyph (0x10FFFD, notdef);
+    return glyph == notdef;
+}
+
+juce::Font fallbackFontFor (const juce::Font& font)
+{
+    return juce::Font (juce::Font::getDefaultSansSerifFontName(), font.getHeight(), font.getStyleFlags());
+}
+
+// Lays text out on one line from (x, baselineY), in runs: characters the font has in the font itself,
+// the others in the fallback font, each run starting where the previous one's advance ends.
+void addLineOfTextWithFallback (juce::GlyphArrangement& glyphs, const juce::Font& font, const juce::String& text,
+                                float x, float baselineY)
+{
+    juce::String run;
+    bool runUsesFallback = false;
+    auto penX = x;
+
+    const auto flushRun = [&]
+    {
+        if (run.isEmpty())
+            return;
+        const auto runFont = runUsesFallback ? fallbackFontFor (font) : font;
+        glyphs.addLineOfText (runFont, run, penX, baselineY);
+        penX += runFont.getStringWidthFloat (run);
+        run.clear();
+    };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto lacks = typefaceLacks (font, c);
+        if (lacks != runUsesFallback)
+        {
+            flushRun();
+            runUsesFallback = lacks;
+        }
+        run += juce::String::charToString (c);
+    }
+    flushRun();
+}
+} // namespace
+
 float drawTrackedText (juce::Graphics& g, const juce::String& text, const juce::Rectangle<float>& box,
                        const juce::Font& font, float spacing, int justificationFlags)
 {
@@ -21,7 +82,7 @@ float drawTrackedText (juce::Graphics& g, const juce::String& text, const juce::
     const auto baselineY = box.getY() + box.getHeight() / 2.0f + (font.getAscent() - font.getDescent()) / 2.0f;
 
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, x, baselineY);
+    addLineOfTextWithFallback (glyphs, font, text, x, baselineY);
 
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         glyphs.moveRangeOfGlyphs (i, 1, (float) i * spacing, 0.0f);
@@ -55,14 +116,14 @@ void drawCard (juce::Graphics& g, const juce::Rectangle<float>& box, float corne
 float measureTextWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    addLineOfTextWithFallback (glyphs, font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
 juce::Path createTextPath (const juce::Font& font, const juce::String& text, float x, float baselineY)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, x, baselineY);
+    addLineOfTextWithFallback (glyphs, font, text, x, baselineY);
 
     juce::Path path;
     glyphs.createPath (path);

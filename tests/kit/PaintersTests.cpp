@@ -230,4 +230,34 @@ TEST_P (CardTest, HighlightLineSitsOnRowOneBetweenTheCorners)
 
 INSTANTIATE_TEST_SUITE_P (Theme, CardTest, ::testing::Values (true, false),
                           [] (const auto& row) { return std::string (row.param ? "light" : "dark"); });
+// The kit typefaces have no U+2192; the dither caption needs it. Fixture: the arrow drawn left-aligned
+// by drawTrackedText, against the same arrow laid out by hand in the system sans-serif font on the
+// baseline drawTrackedText uses, and against the kit font's own .notdef box at that place.
+TEST (TrackedText, CharactersTheKitTypefaceLacksComeFromTheSystemSansSerif)
+{
+    const auto font = zel::getKitFont (40.0f, 2);
+    const auto arrow = juce::String::charToString ((juce::juce_wchar) 0x2192);
+    const juce::Rectangle<float> box { 10.0f, 0.0f, 200.0f, 100.0f };
+    const auto baseline = box.getCentreY() + (font.getAscent() - font.getDescent()) / 2.0f;
+
+    const auto tracked = drawTracked (arrow, box, font, 0.0f, 33);
+
+    const auto drawLine = [&] (const juce::Font& f)
+    {
+        return probe::render (imageW, imageH, [&] (juce::Graphics& g)
+        {
+            g.setColour (red);
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (f, arrow, box.getX(), baseline);
+            glyphs.draw (g, juce::AffineTransform());
+        });
+    };
+    const auto fallback = drawLine (juce::Font (juce::Font::getDefaultSansSerifFontName(), 40.0f, juce::Font::bold));
+    const auto notdefBox = drawLine (font);
+
+    EXPECT_GT (probe::inkCount (tracked), 0);
+    EXPECT_TRUE (probe::samePixels (tracked, fallback));
+    EXPECT_FALSE (probe::samePixels (tracked, notdefBox));
+}
+
 } // namespace

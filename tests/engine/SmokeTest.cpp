@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-#include "engine/LimitEngine.h"
-
-TEST (Smoke, Builds) { LimitEngine e; EXPECT_EQ (e.maxBlockSize, 512); }

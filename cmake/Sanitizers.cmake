@@ -26,6 +26,9 @@ elseif(RIR_SANITIZE STREQUAL "fuzzer")
     # Coverage instrumentation everywhere; only the fuzz executables link libFuzzer's main
     # (-fsanitize=fuzzer, added by tests/fuzz).
     set(_rir_sanitize_flags -fsanitize=fuzzer-no-link,address)
+    # The engine's lane kernels pass 8-float vectors between inlined helpers, which clang refuses
+    # to compile for a target without AVX; the fuzz build targets AVX2 machines only.
+    add_compile_options(-mavx2)
 else()
     message(FATAL_ERROR "RIR_SANITIZE must be address, thread, fuzzer or empty, not '${RIR_SANITIZE}'")
 endif()

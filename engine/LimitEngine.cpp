@@ -12,8 +12,10 @@
 
 // The kernels that run over whole chunks are also built for AVX2 and chosen at load time. The
 // lanes carry out the same IEEE operations (no fused multiply-add) either way, so the output
-// does not depend on the processor.
-#if defined(__x86_64__) && defined(__GNUC__)
+// does not depend on the processor. ThreadSanitizer builds keep the default kernels only: the
+// load-time resolver that picks a clone is instrumented, runs before the sanitizer's runtime is
+// up and crashes the program at start.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
  #define RIR_CHUNK_KERNEL __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define RIR_CHUNK_KERNEL

@@ -35,6 +35,27 @@ juce::String unwrapStateText (const void* data, int sizeInBytes)
 
 /** A "value" text "nan" would reach a parameter as NaN through the framework's restore; it is
     read as 0 instead, like any other text that is not a number. */
+/** XML forbids an attribute name twice in one element, but JUCE's parser keeps both, and the
+    value tree then reads the first while a later save writes the last: a restored PARAM with two
+    "value" attributes would set the parameter to one and save the other. Such a document is
+    refused like any other that is not well-formed. The depth is bounded by isSafeToParseAsXml. */
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+        names.add (element.getAttributeName (i));
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+
 void replaceNotANumberValues (juce::ValueTree& state)
 {
     static const juce::Identifier value ("value");
@@ -177,7 +198,7 @@ void LimitProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = juce::parseXML (text);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()) || hasRepeatedAttribute (*xml))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -9,7 +9,9 @@
     defines entities, once per entity expansion without a limit: a few kilobytes of nested tags,
     or one self-referencing entity, overflow the stack. This refuses any text with a document
     type declaration, and any text with more than maxXmlMarkupCharacters '<' characters, which
-    bounds the nesting depth. Our own files hold no declaration and about ten '<'. Any thread. */
+    bounds the nesting depth. Its character stepping also runs past the end of a text that is
+    not valid UTF-8, so such a text is refused too. Our own files hold no declaration and about
+    ten '<'. Any thread. */
 bool isSafeToParseAsXml (const juce::String& text);
 
 /** The most '<' characters a text accepted by isSafeToParseAsXml may hold. */

@@ -35,7 +35,7 @@ RIR_TARGETS="hardening_tests" \
     rir_build "$RIR_ROOT/build-tsan" Release -DRIR_SANITIZE=thread "${sanitizer_cmake[@]}"
 xvfb-run -a -s "-screen 0 1920x1200x24" \
     ctest --test-dir "$RIR_ROOT/build-tsan" --output-on-failure --parallel "$RIR_JOBS" \
-          --tests-regex Concurrency
+          --tests-regex Concurrency --no-tests=error
 
 echo "test: fuzz stage"
 "$here/fuzz.sh" "${RIR_FUZZ_SECONDS:-60}"

@@ -11,6 +11,16 @@
     at a temporary folder. */
 namespace rirfuzz
 {
+/** Bytes as a host's state block for LimitProcessor::setStateInformation: a block that is not a
+    restorable state leaves the processor's saved state byte for byte as it was; a restored one
+    leaves every parameter legal, saves and restores to itself and processes to finite samples. */
+void stateBlock (const std::uint8_t* data, std::size_t size);
+
+/** Bytes as a user preset file for FactoryPresetBank::loadPresetFile: loaded exactly when it is
+    a safely parseable XML document with the root ZELPRESET; refused ones change nothing, loaded
+    ones make the file's name current and leave every parameter legal. */
+void presetFile (const std::uint8_t* data, std::size_t size);
+
 /** Bytes as the theme file: zel::loadThemeFile must choose light exactly for the trimmed word
     "light" in any case and dark for anything else. */
 void themeFile (const std::uint8_t* data, std::size_t size);

@@ -51,7 +51,9 @@ TEST_P (FuzzReplay, SeedsAndKeptCrashInputsKeepTheirPromises)
 }
 
 INSTANTIATE_TEST_SUITE_P (Readers, FuzzReplay,
-    ::testing::Values (FuzzTarget { "theme_file", rirfuzz::themeFile },
+    ::testing::Values (FuzzTarget { "state_block", rirfuzz::stateBlock },
+                       FuzzTarget { "preset_file", rirfuzz::presetFile },
+                       FuzzTarget { "theme_file", rirfuzz::themeFile },
                        FuzzTarget { "window_size_file", rirfuzz::windowSizeFile }),
     [] (const ::testing::TestParamInfo<FuzzTarget>& row) { return std::string (row.param.name); });
 } // namespace

@@ -10,8 +10,9 @@
     or one self-referencing entity, overflow the stack. This refuses any text with a document
     type declaration, and any text with more than maxXmlMarkupCharacters '<' characters, which
     bounds the nesting depth. Its character stepping also runs past the end of a text that is
-    not valid UTF-8, so such a text is refused too. Our own files hold no declaration and about
-    ten '<'. Any thread. */
+    not strictly valid UTF-8, and it loops forever on a processing instruction ("<?") after the
+    leading XML declaration, so such texts are refused too. Our own files hold no declaration,
+    no processing instruction but the leading one and about ten '<'. Any thread. */
 bool isSafeToParseAsXml (const juce::String& text);
 
 /** The most '<' characters a text accepted by isSafeToParseAsXml may hold. */

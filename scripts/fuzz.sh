@@ -32,7 +32,8 @@ for f in "${present[@]}"; do
     # New finds go into the first folder (the build's own corpus); the others are only read.
     corpora=("$work" "$src/corpus/$f")
     [ -d "$src/regressions/$f" ] && corpora+=("$src/regressions/$f")
-    "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # A fixed seed makes a CI run repeatable (RIR_FUZZ_SEED=0 lets libFuzzer pick one).
+    "$build/tests/fuzz/fuzz_$f" -seed="${RIR_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "${corpora[@]}" >"$build/fuzz_$f.log" 2>&1 &
     pids+=($!)

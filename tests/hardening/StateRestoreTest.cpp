@@ -88,3 +88,32 @@ TEST (StateRestore, PresetFileThatIsNotUtf8IsRefused)
     EXPECT_EQ (saved (processor), before);
 }
 } // namespace
+
+namespace
+{
+// Found by the preset file fuzzer: JUCE's parser looped forever on a processing instruction
+// followed by text inside an element. Such a file is refused at once.
+TEST (StateRestore, ProcessingInstructionInsideTheDocumentIsRefused)
+{
+    LimitProcessor processor;
+    const juce::TemporaryFile file (".zelp");
+    ASSERT_TRUE (file.getFile().replaceWithText ("<ZELPRESET><?pi?>text<P id=\"ceiling\" v=\"-3\"/></ZELPRESET>"));
+    const auto before = saved (processor);
+
+    EXPECT_FALSE (processor.presetBank.loadPresetFile (file.getFile()));
+    EXPECT_EQ (saved (processor), before);
+}
+
+// Found by the state fuzzer: a five-byte UTF-8 form, which JUCE's own validity test accepts, sent
+// the parser's position past the end of the text.
+TEST (StateRestore, FiveByteUtf8FormIsRefused)
+{
+    LimitProcessor processor;
+    const auto before = saved (processor);
+
+    const auto block = wrap ("<RIREVARE preset=\"x\xf8\x88\x80\x80\x80\"><PARAM id=\"ceiling\" value=\"-3\"/></RIREVARE>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (saved (processor), before);
+}
+} // namespace

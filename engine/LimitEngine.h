@@ -105,16 +105,9 @@ private:
     void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
     void measureLoudnessOfOne (const float* samples, int n) noexcept;
     void measureLoudnessOfNone (int n) noexcept;
-    void completeLoudnessBlock() noexcept;
-
-    /** Adds one sample's energy to the current 100 ms block and completes it when full. */
-    void addToLoudnessBlock (double energy) noexcept
-    {
-        ++blockCount;
-        blockEnergy += energy;
-        if (blockCount >= blockLength)
-            completeLoudnessBlock();
-    }
+    /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
+        publishes the loudness of the window; the block starts again empty. */
+    void completeLoudnessBlock (int count, double energy) noexcept;
 
     // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
     // history, the gains, the window minima and the dither draws of one chunk. It carries

@@ -415,8 +415,9 @@ struct EnvelopeState
     int length;   // d
 };
 
-/** Steps 5 to 7 for every sample of the chunk: slow envelope, gain envelope and the moving
-    average over d samples, which becomes the applied gain; returns the smallest applied gain.
+/** The gain computer after the sliding minimum, for every sample of the chunk: slow envelope,
+    gain envelope and the moving average over d samples, which becomes the applied gain;
+    returns the smallest applied gain.
     The envelopes are kept in Float4 lanes so that the choices that follow the changing minima
     are selects, not branches that would keep being mispredicted; lane 0 holds the value. */
 RIR_CHUNK_KERNEL
@@ -581,8 +582,10 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     loudnessRing.assign (static_cast<size_t> (ringLength), 0.0);
 
     // Working space (see process), every part with room for a last group of lanes past the chunk.
-    const int chunkRoom = maxBlockSize + lanePadding;
-    workspace.assign (static_cast<size_t> (2 * (latencySamples + chunkRoom) + 2 * (d - 1 + chunkRoom) + 4 * chunkRoom), 0.0f);
+    const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
+    workspace.assign (2 * (static_cast<std::size_t> (latencySamples) + chunkRoom)
+                          + 2 * (static_cast<std::size_t> (d - 1) + chunkRoom) + 4 * chunkRoom,
+                      0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole).
@@ -613,7 +616,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     // Working space: per channel the latency samples before the chunk and the driven chunk;
     // d - 1 gains before the chunk and the gains of the chunk (target gains, later the applied
     // ones); the window minima; u1 and u2 of each channel. Each part has room past the chunk.
-    const int chunkRoom = maxBlockSize + lanePadding;
+    const auto chunkRoom = static_cast<std::ptrdiff_t> (maxBlockSize) + lanePadding;
     float* const signal[2] = { workspace.data(), workspace.data() + latency + chunkRoom };
     float* const gains = signal[1] + latency + chunkRoom + (lookahead - 1);
     float* const lowest = gains + chunkRoom;

@@ -1,5 +1,6 @@
 #include "editor/LimitEditor.h"
 #include "engine/LimitProcessor.h"
+#include "kit/Theme.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -77,4 +78,20 @@ void BM_FullContentPaint1100x700 (benchmark::State& state)
     }
 }
 BENCHMARK (BM_FullContentPaint1100x700)->Unit (benchmark::kMicrosecond);
+
+// The first paint after a theme change renders the static layers again (the worst single paint).
+void BM_FullContentPaintAfterThemeChange (benchmark::State& state)
+{
+    auto& content = rig().editor->getContent();
+    juce::Image canvas (juce::Image::RGB, 1100, 700, true, juce::SoftwareImageType());
+    const bool wasLight = zel::isLightTheme.load();
+    for (auto _ : state)
+    {
+        zel::isLightTheme = ! zel::isLightTheme.load();
+        juce::Graphics g (canvas);
+        content.paintEntireComponent (g, false);
+    }
+    zel::isLightTheme = wasLight;
+}
+BENCHMARK (BM_FullContentPaintAfterThemeChange)->Unit (benchmark::kMicrosecond);
 } // namespace

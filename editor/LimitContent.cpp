@@ -3,10 +3,7 @@
 #include "editor/GainToMeter.h"
 #include "engine/LimitProcessor.h"
 #include "engine/Parameters.h"
-#if __has_include ("engine/PresetMenu.h")
- #include "engine/PresetMenu.h"
- #define RIR_HAS_PRESET_MENU 1
-#endif
+#include "engine/PresetMenu.h"
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
@@ -86,9 +83,7 @@ void LimitContent::refreshPresetName()
 
 void LimitContent::openPresetMenu()
 {
-#if RIR_HAS_PRESET_MENU
     showPresetMenu (processor.presetBank, &header.presetBox, [this] { refreshPresetName(); });
-#endif
 }
 
 void LimitContent::selectPreviousPreset()

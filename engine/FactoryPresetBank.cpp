@@ -14,8 +14,6 @@ namespace
 const juce::String presetExtension { ".zelp" };
 const juce::String presetRootTag { "ZELPRESET" };
 
-juce::AudioProcessor& ownerOf (juce::AudioProcessorValueTreeState& state) { return state.processor; }
-
 float plainValueOf (const juce::RangedAudioParameter& parameter, float normalised)
 {
     const auto& range = parameter.getNormalisableRange();
@@ -37,7 +35,7 @@ juce::XmlElement createPresetDocument (juce::AudioProcessorValueTreeState& state
     juce::XmlElement root (presetRootTag);
     root.setAttribute ("product", ProductInfo::name);
 
-    for (auto* parameter : ownerOf (state).getParameters())
+    for (auto* parameter : state.processor.getParameters())
     {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
@@ -87,7 +85,7 @@ void FactoryPresetBank::applyFactoryPreset (int index)
     if (index < 0 || index >= (int) factoryPresets.size())
         return;
 
-    for (auto* parameter : ownerOf (*parameterState).getParameters())
+    for (auto* parameter : parameterState->processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             setParameterFromPlainValue (*ranged, plainValueOf (*ranged, ranged->getDefaultValue()));
 

@@ -13,7 +13,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev libfuzzer-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core xdg-utils
     xvfb xauth xdotool x11-utils imagemagick
 )
 

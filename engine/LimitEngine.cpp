@@ -6,9 +6,12 @@
 #include <limits>
 #include <type_traits>
 
-// The lane helpers below take 32-byte vectors by value; they are inline and never cross an ABI
-// boundary, so the note that such arguments change the ABI without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// With GCC the lane helpers below take 32-byte vectors by value; they are always inlined and
+// never cross an ABI boundary, so the note that such arguments change the ABI without AVX does
+// not apply.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 // The kernels that run over whole chunks are also built for AVX2 and chosen at load time. The
 // lanes carry out the same IEEE operations (no fused multiply-add) either way, so the output
@@ -74,15 +77,23 @@ inline float drawFromState (std::uint64_t state) noexcept
 
 //==============================================================================
 // Samples side by side. The vector extension of GCC and Clang applies each IEEE operation lane
-// by lane, so a lane gives exactly the bits of the scalar expression. The kernels are written
-// once as templates and run on Float8 for whole groups and on float for the rest of a chunk.
+// by lane, so a lane gives exactly the bits of the scalar expression, whatever the width. The
+// kernels are written once as templates and run on Lanes for whole groups and on float for the
+// rest of a chunk.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef double Double2 __attribute__ ((vector_size (16)));
 
-template <typename V> constexpr int laneCount = sizeof (V) / sizeof (float);
+// Eight lanes fill an AVX2 register; Clang refuses 32-byte vectors by value in the default
+// build of a kernel, so there the kernels run on four.
+#if defined(__clang__)
+using Lanes = Float4;
+#else
+using Lanes = Float8;
+#endif
+constexpr int laneWidth = static_cast<int> (sizeof (Lanes) / sizeof (float));
 
 template <typename V>
 RIR_LANES V splat (float x) noexcept
@@ -159,10 +170,10 @@ RIR_LANES V truncated (V x) noexcept
 }
 
 /** The largest lane, for magnitudes (never -0 or NaN), where the order does not matter. */
-RIR_LANES float largestLane (Float8 lanes) noexcept
+RIR_LANES float largestLane (Lanes lanes) noexcept
 {
     float largest = 0.0f;
-    for (int l = 0; l < 8; ++l)
+    for (int l = 0; l < laneWidth; ++l)
         largest = maxOf (largest, lanes[l]);
     return largest;
 }
@@ -273,11 +284,11 @@ RIR_CHUNK_KERNEL
 float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
                     float inputPeak) noexcept
 {
-    Float8 peaks = splat<Float8> (0.0f);
-    const Float8 drive8 = splat<Float8> (drive), knee8 = splat<Float8> (knee), range8 = splat<Float8> (range);
+    Lanes peaks = splat<Lanes> (0.0f);
+    const Lanes drives = splat<Lanes> (drive), knees = splat<Lanes> (knee), ranges = splat<Lanes> (range);
     int i = 0;
-    for (; i + 8 <= n; i += 8)
-        storeTo (driven + i, driveSample (loadAs<Float8> (in + i), peaks, drive8, isLoud, knee8, range8));
+    for (; i + laneWidth <= n; i += laneWidth)
+        storeTo (driven + i, driveSample (loadAs<Lanes> (in + i), peaks, drives, isLoud, knees, ranges));
     for (; i < n; ++i)
         driven[i] = driveSample (in[i], inputPeak, drive, isLoud, knee, range);
     return maxOf (inputPeak, largestLane (peaks));
@@ -285,33 +296,37 @@ float driveChannel (const float* in, float* driven, int n, float drive, bool isL
 
 /** The detector value of every sample of the chunk: the magnitude of the sample 8 samples old
     and, with true peak on, of the three interpolated positions after it, each sum running
-    j = 0..15 from the newest sample, sixteen samples side by side. `driven` is preceded by at
-    least 15 older samples and has room for a last group of sixteen past n. The first channel
+    j = 0..15 from the newest sample, two groups of lanes side by side. `driven` is preceded by
+    at least 15 older samples and has room for a last two groups past n. The first channel
     stores its values into `peaks`, the second raises them. */
 RIR_CHUNK_KERNEL
 void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const float (&taps)[3][16],
                   bool isFirstChannel) noexcept
 {
-    for (int i = 0; i < n; i += 16)
+    Lanes tap[3][historyLength];
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < historyLength; ++j)
+            tap[k][j] = splat<Lanes> (taps[k][j]);
+
+    for (int i = 0; i < n; i += 2 * laneWidth)
     {
         const float* const newest = driven + i;
-        Float8 peakA = absOf (loadAs<Float8> (newest - 8));
-        Float8 peakB = absOf (loadAs<Float8> (newest));
+        Lanes peakA = absOf (loadAs<Lanes> (newest - 8));
+        Lanes peakB = absOf (loadAs<Lanes> (newest - 8 + laneWidth));
 
         if (truePeak)
         {
-            Float8 f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
+            Lanes f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
             for (int j = 0; j < historyLength; ++j)
             {
-                const Float8 ha = loadAs<Float8> (newest - j);
-                const Float8 hb = loadAs<Float8> (newest - j + 8);
-                const Float8 t0 = splat<Float8> (taps[0][j]), t1 = splat<Float8> (taps[1][j]), t2 = splat<Float8> (taps[2][j]);
-                f0a = f0a + t0 * ha;
-                f0b = f0b + t0 * hb;
-                f1a = f1a + t1 * ha;
-                f1b = f1b + t1 * hb;
-                f2a = f2a + t2 * ha;
-                f2b = f2b + t2 * hb;
+                const Lanes ha = loadAs<Lanes> (newest - j);
+                const Lanes hb = loadAs<Lanes> (newest - j + laneWidth);
+                f0a = f0a + tap[0][j] * ha;
+                f0b = f0b + tap[0][j] * hb;
+                f1a = f1a + tap[1][j] * ha;
+                f1b = f1b + tap[1][j] * hb;
+                f2a = f2a + tap[2][j] * ha;
+                f2b = f2b + tap[2][j] * hb;
             }
             peakA = maxOf (maxOf (peakA, absOf (f0a)), maxOf (absOf (f1a), absOf (f2a)));
             peakB = maxOf (maxOf (peakB, absOf (f0b)), maxOf (absOf (f1b), absOf (f2b)));
@@ -319,11 +334,11 @@ void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const
 
         if (! isFirstChannel)
         {
-            peakA = maxOf (loadAs<Float8> (peaks + i), peakA);
-            peakB = maxOf (loadAs<Float8> (peaks + i + 8), peakB);
+            peakA = maxOf (loadAs<Lanes> (peaks + i), peakA);
+            peakB = maxOf (loadAs<Lanes> (peaks + i + laneWidth), peakB);
         }
         storeTo (peaks + i, peakA);
-        storeTo (peaks + i + 8, peakB);
+        storeTo (peaks + i + laneWidth, peakB);
     }
 }
 
@@ -331,10 +346,10 @@ void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const
 RIR_CHUNK_KERNEL
 void targetGains (float* values, int n, float ceiling) noexcept
 {
-    const Float8 c = splat<Float8> (ceiling), one = splat<Float8> (1.0f);
-    for (int i = 0; i < n; i += 8)
+    const Lanes c = splat<Lanes> (ceiling), one = splat<Lanes> (1.0f);
+    for (int i = 0; i < n; i += laneWidth)
     {
-        const Float8 v = loadAs<Float8> (values + i);
+        const Lanes v = loadAs<Lanes> (values + i);
         storeTo (values + i, select (v > c, c / v, one));
     }
 }
@@ -348,11 +363,11 @@ void windowMinima (float* values, int length, int span, int count) noexcept
 {
     int power = 1;
     for (; 2 * power <= span; power *= 2)
-        for (int k = 0; k < length - power; k += 8)
-            storeTo (values + k, minOf (loadAs<Float8> (values + k), loadAs<Float8> (values + k + power)));
+        for (int k = 0; k < length - power; k += laneWidth)
+            storeTo (values + k, minOf (loadAs<Lanes> (values + k), loadAs<Lanes> (values + k + power)));
     const int offset = span - power;
-    for (int k = 0; k < count; k += 8)
-        storeTo (values + k, minOf (loadAs<Float8> (values + k), loadAs<Float8> (values + k + offset)));
+    for (int k = 0; k < count; k += laneWidth)
+        storeTo (values + k, minOf (loadAs<Lanes> (values + k), loadAs<Lanes> (values + k + offset)));
 }
 
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with u1
@@ -375,12 +390,12 @@ RIR_CHUNK_KERNEL
 float writeOutput (const float* delayed, const float* gains, float* out, int n, float ceiling,
                    const float* u1, const float* u2, float outputPeak) noexcept
 {
-    Float8 peaks = splat<Float8> (0.0f);
-    const Float8 ceiling8 = splat<Float8> (ceiling);
+    Lanes peaks = splat<Lanes> (0.0f);
+    const Lanes ceilings = splat<Lanes> (ceiling);
     int i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + laneWidth <= n; i += laneWidth)
     {
-        const Float8 o = outputSample (loadAs<Float8> (delayed + i), loadAs<Float8> (gains + i), ceiling8, u1, u2, i);
+        const Lanes o = outputSample (loadAs<Lanes> (delayed + i), loadAs<Lanes> (gains + i), ceilings, u1, u2, i);
         storeTo (out + i, o);
         peaks = maxOf (peaks, absOf (o));
     }
@@ -390,6 +405,66 @@ float writeOutput (const float* delayed, const float* gains, float* out, int n, 
         outputPeak = maxOf (outputPeak, absOf (out[i]));
     }
     return maxOf (outputPeak, largestLane (peaks));
+}
+
+/** The envelopes and the moving average between calls. */
+struct EnvelopeState
+{
+    float slow, gain;
+    double averageSum;
+    int averageIndex;
+    float* averageRing;
+    int length;   // d
+};
+
+/** The gain computer after the sliding minimum, for every sample of the chunk: slow envelope,
+    gain envelope and the moving average over d samples, which becomes the applied gain;
+    returns the smallest applied gain.
+    The envelopes are kept in Float4 lanes so that the choices that follow the changing minima
+    are selects, not branches that would keep being mispredicted; lane 0 holds the value. */
+RIR_CHUNK_KERNEL
+float followEnvelopes (EnvelopeState& state, const float* lowest, float* applied, int n, float slowFall,
+                       float slowRise, float gainRelease, bool autoRelease) noexcept
+{
+    const int d = state.length;
+    float* const averageRing = state.averageRing;
+    int averageIndex = state.averageIndex;
+    double averageSum = state.averageSum;
+    const double averageLength = d;
+    float smallestGain = 1.0f;
+
+    Float4 slow = splat<Float4> (state.slow), gain = splat<Float4> (state.gain);
+    const Float4 fall = splat<Float4> (slowFall), rise = splat<Float4> (slowRise), release = splat<Float4> (gainRelease);
+    const Int4 followSlow = autoRelease ? Int4 { -1, -1, -1, -1 } : Int4 {};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Float4 c = splat<Float4> (lowest[i]);
+
+        // A single-precision step smaller than half a float step would leave an envelope short
+        // of its target for good: an update that leaves an envelope unchanged lands on its
+        // target instead (where it already is there, that changes nothing). Every other update
+        // is the plain recursion.
+        const Float4 slowNext = slow + (c - slow) * select (slow > c, fall, rise);
+        slow = select (slowNext == slow, c, slowNext);
+
+        const Float4 target = select (followSlow, minOf (slow, c), c);
+        const Float4 released = gain + (target - gain) * release;
+        gain = select (gain > c, c, select (released == gain, target, released));   // instant attack
+
+        averageSum = (static_cast<double> (gain[0]) - static_cast<double> (averageRing[averageIndex])) + averageSum;
+        averageRing[averageIndex] = gain[0];
+        averageIndex = averageIndex + 1 == d ? 0 : averageIndex + 1;
+        const float average = static_cast<float> (averageSum / averageLength);
+        applied[i] = average;
+        smallestGain = minOf (smallestGain, average);
+    }
+
+    state.slow = slow[0];
+    state.gain = gain[0];
+    state.averageSum = averageSum;
+    state.averageIndex = averageIndex;
+    return smallestGain;
 }
 
 /** `count` draws of the generator from `state`, in their serial order (per sample, channel 0
@@ -509,8 +584,10 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     loudnessRing.assign (static_cast<size_t> (ringLength), 0.0);
 
     // Working space (see process), every part with room for a last group of lanes past the chunk.
-    const int chunkRoom = maxBlockSize + lanePadding;
-    workspace.assign (static_cast<size_t> (2 * (latencySamples + chunkRoom) + 2 * (d - 1 + chunkRoom) + 4 * chunkRoom), 0.0f);
+    const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
+    workspace.assign (2 * (static_cast<std::size_t> (latencySamples) + chunkRoom)
+                          + 2 * (static_cast<std::size_t> (d - 1) + chunkRoom) + 4 * chunkRoom,
+                      0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole).
@@ -541,7 +618,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     // Working space: per channel the latency samples before the chunk and the driven chunk;
     // d - 1 gains before the chunk and the gains of the chunk (target gains, later the applied
     // ones); the window minima; u1 and u2 of each channel. Each part has room past the chunk.
-    const int chunkRoom = maxBlockSize + lanePadding;
+    const auto chunkRoom = static_cast<std::ptrdiff_t> (maxBlockSize) + lanePadding;
     float* const signal[2] = { workspace.data(), workspace.data() + latency + chunkRoom };
     float* const gains = signal[1] + latency + chunkRoom + (lookahead - 1);
     float* const lowest = gains + chunkRoom;
@@ -691,46 +768,12 @@ void LimitEngine::findLowestGains (float* targets, float* lowest, int n) noexcep
 float LimitEngine::runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
                                     float gainRelease, bool autoRelease) noexcept
 {
-    const int d = lookahead;
-    float* const averageRing = movingAverageRing.data();
-    int averageIndex = movingAverageIndex;
-    double averageSum = movingAverageSum;
-    const double averageLength = d;
-    float smallestGain = 1.0f;
-
-    // The envelopes are kept in Float4 lanes so that the choices that follow the changing minima
-    // are selects, not branches that would keep being mispredicted; lane 0 holds the value.
-    Float4 slow = splat<Float4> (slowEnvelope), gain = splat<Float4> (gainEnvelope);
-    const Float4 fall = splat<Float4> (slowFall), rise = splat<Float4> (slowRise), release = splat<Float4> (gainRelease);
-    const Int4 followSlow = autoRelease ? Int4 { -1, -1, -1, -1 } : Int4 {};
-
-    for (int i = 0; i < n; ++i)
-    {
-        const Float4 c = splat<Float4> (lowest[i]);
-
-        // A single-precision step smaller than half a float step would leave an envelope short
-        // of its target for good: an update that leaves an envelope unchanged lands on its
-        // target instead (where it already is there, that changes nothing). Every other update
-        // is the plain recursion.
-        const Float4 slowNext = slow + (c - slow) * select (slow > c, fall, rise);
-        slow = select (slowNext == slow, c, slowNext);
-
-        const Float4 target = select (followSlow, minOf (slow, c), c);
-        const Float4 released = gain + (target - gain) * release;
-        gain = select (gain > c, c, select (released == gain, target, released));   // instant attack
-
-        averageSum = (static_cast<double> (gain[0]) - static_cast<double> (averageRing[averageIndex])) + averageSum;
-        averageRing[averageIndex] = gain[0];
-        averageIndex = averageIndex + 1 == d ? 0 : averageIndex + 1;
-        const float average = static_cast<float> (averageSum / averageLength);
-        applied[i] = average;
-        smallestGain = minOf (smallestGain, average);
-    }
-
-    movingAverageIndex = averageIndex;
-    movingAverageSum = averageSum;
-    slowEnvelope = slow[0];
-    gainEnvelope = gain[0];
+    EnvelopeState state { slowEnvelope, gainEnvelope, movingAverageSum, movingAverageIndex, movingAverageRing.data(), lookahead };
+    const float smallestGain = followEnvelopes (state, lowest, applied, n, slowFall, slowRise, gainRelease, autoRelease);
+    slowEnvelope = state.slow;
+    gainEnvelope = state.gain;
+    movingAverageSum = state.averageSum;
+    movingAverageIndex = state.averageIndex;
     return smallestGain;
 }
 
@@ -746,6 +789,10 @@ void LimitEngine::measureLoudnessOfTwo (const float* left, const float* right, i
     Double2 s1 { shelfStage[0].z1, shelfStage[1].z1 }, s2 { shelfStage[0].z2, shelfStage[1].z2 };
     Double2 h1 { highPassStage[0].z1, highPassStage[1].z1 }, h2 { highPassStage[0].z2, highPassStage[1].z2 };
 
+    // The block's count and sum stay in registers; the members are brought up to date only
+    // where a block completes.
+    int count = blockCount;
+    double energy = blockEnergy;
     for (int i = 0; i < n; ++i)
     {
         const Double2 x { static_cast<double> (left[i]), static_cast<double> (right[i]) };
@@ -756,8 +803,16 @@ void LimitEngine::measureLoudnessOfTwo (const float* left, const float* right, i
         h1 = -2.0 * y1 - ha1 * y2 + h2;
         h2 = y1 - ha2 * y2;
         const Double2 squares = y2 * y2;
-        addToLoudnessBlock (squares[0] + squares[1]);
+        energy += squares[0] + squares[1];
+        if (++count >= blockLength)
+        {
+            completeLoudnessBlock (count, energy);
+            count = 0;
+            energy = 0.0;
+        }
     }
+    blockCount = count;
+    blockEnergy = energy;
 
     shelfStage[0].z1 = s1[0];
     shelfStage[1].z1 = s1[1];
@@ -772,26 +827,38 @@ void LimitEngine::measureLoudnessOfTwo (const float* left, const float* right, i
 void LimitEngine::measureLoudnessOfOne (const float* samples, int n) noexcept
 {
     Biquad shelf = shelfStage[0], highPass = highPassStage[0];
+    int count = blockCount;
+    double energy = blockEnergy;
     for (int i = 0; i < n; ++i)
     {
         const double y1 = runSection (static_cast<double> (samples[i]), shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, shelf.z1, shelf.z2);
         const double y2 = runSection (y1, highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2, highPass.z1, highPass.z2);
-        addToLoudnessBlock (y2 * y2);
+        energy += y2 * y2;
+        if (++count >= blockLength)
+        {
+            completeLoudnessBlock (count, energy);
+            count = 0;
+            energy = 0.0;
+        }
     }
+    blockCount = count;
+    blockEnergy = energy;
     shelfStage[0] = shelf;
     highPassStage[0] = highPass;
 }
 
 void LimitEngine::measureLoudnessOfNone (int n) noexcept
 {
+    // No channel, no energy: only the block count moves on.
     for (int i = 0; i < n; ++i)
-        addToLoudnessBlock (0.0);
+        if (++blockCount >= blockLength)
+            completeLoudnessBlock (blockCount, blockEnergy);
 }
 
-void LimitEngine::completeLoudnessBlock() noexcept
+void LimitEngine::completeLoudnessBlock (int count, double energy) noexcept
 {
     const int ringLength = static_cast<int> (loudnessRing.size());
-    loudnessRing[static_cast<size_t> (ringIndex)] = blockEnergy / blockCount;
+    loudnessRing[static_cast<size_t> (ringIndex)] = energy / count;
     ringIndex = (ringIndex + 1) % ringLength;
     ringFill = std::min (ringFill + 1, ringLength);
     double total = 0.0;

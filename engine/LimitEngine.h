@@ -88,9 +88,9 @@ struct LimitEngine
     float chunkOutputPeak = 0.0f;
     float chunkMaxGainReduction = 0.0f;
 
-    /** Sizes and fully resets the signal history for a rate (Hz; <= 0 or NaN means 48000), a
-        channel count (limited to 1..2) and a largest chunk length (at least 16). Leaves meters
-        and settings alone. Message thread. */
+    /** Sizes and fully resets the signal history for a rate (Hz; a rate that is not a positive
+        finite number means 48000), a channel count (limited to 1..2) and a largest chunk length
+        (at least 16). Leaves meters and settings alone. Message thread. */
     void prepare (double newSampleRate, int newNumChannels, int newMaxBlockSize);
 
     /** Limits min(numChannels, prepared channels) channels of min(numSamples, maxBlockSize)
@@ -99,22 +99,24 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
+    /** For every sample of the chunk the smallest target gain of it and the d - 1 before it;
+        advances the deque members and sampleCounter. targets[-(d - 1) .. -1] is working space. */
     void findLowestGains (float* targets, float* lowest, int n) noexcept;
+
+    /** Slow and gain envelopes and the moving average for every sample of the chunk; writes the
+        applied gains and returns the smallest. */
     float runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
                            float gainRelease, bool autoRelease) noexcept;
+
+    /** K-weighting and the 100 ms blocks over the output of the chunk, for two, one or no
+        processed channels. */
     void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
     void measureLoudnessOfOne (const float* samples, int n) noexcept;
     void measureLoudnessOfNone (int n) noexcept;
-    void completeLoudnessBlock() noexcept;
 
-    /** Adds one sample's energy to the current 100 ms block and completes it when full. */
-    void addToLoudnessBlock (double energy) noexcept
-    {
-        ++blockCount;
-        blockEnergy += energy;
-        if (blockCount >= blockLength)
-            completeLoudnessBlock();
-    }
+    /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
+        publishes the loudness of the window; the block starts again empty. */
+    void completeLoudnessBlock (int count, double energy) noexcept;
 
     // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
     // history, the gains, the window minima and the dither draws of one chunk. It carries

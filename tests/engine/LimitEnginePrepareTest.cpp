@@ -108,7 +108,7 @@ TEST (InterpolationTaps, RowsPassDirectCurrentAndMirror)
     for (int j = 0; j < 16; ++j)
     {
         EXPECT_EQ (taps[1][j], taps[1][15 - j]) << "tap " << j;
-        EXPECT_FLOAT_EQ (taps[0][j], taps[2][15 - j]) << "tap " << j;
+        EXPECT_EQ (taps[0][j], taps[2][15 - j]) << "tap " << j;
     }
 }
 

@@ -803,13 +803,7 @@ void LimitEngine::measureLoudnessOfTwo (const float* left, const float* right, i
         h1 = -2.0 * y1 - ha1 * y2 + h2;
         h2 = y1 - ha2 * y2;
         const Double2 squares = y2 * y2;
-        energy += squares[0] + squares[1];
-        if (++count >= blockLength)
-        {
-            completeLoudnessBlock (count, energy);
-            count = 0;
-            energy = 0.0;
-        }
+        addSampleEnergy (count, energy, squares[0] + squares[1]);
     }
     blockCount = count;
     blockEnergy = energy;
@@ -833,13 +827,7 @@ void LimitEngine::measureLoudnessOfOne (const float* samples, int n) noexcept
     {
         const double y1 = runSection (static_cast<double> (samples[i]), shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, shelf.z1, shelf.z2);
         const double y2 = runSection (y1, highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2, highPass.z1, highPass.z2);
-        energy += y2 * y2;
-        if (++count >= blockLength)
-        {
-            completeLoudnessBlock (count, energy);
-            count = 0;
-            energy = 0.0;
-        }
+        addSampleEnergy (count, energy, y2 * y2);
     }
     blockCount = count;
     blockEnergy = energy;
@@ -853,6 +841,17 @@ void LimitEngine::measureLoudnessOfNone (int n) noexcept
     for (int i = 0; i < n; ++i)
         if (++blockCount >= blockLength)
             completeLoudnessBlock (blockCount, blockEnergy);
+}
+
+void LimitEngine::addSampleEnergy (int& count, double& energy, double sampleEnergy) noexcept
+{
+    energy += sampleEnergy;
+    if (++count >= blockLength)
+    {
+        completeLoudnessBlock (count, energy);
+        count = 0;
+        energy = 0.0;
+    }
 }
 
 void LimitEngine::completeLoudnessBlock (int count, double energy) noexcept

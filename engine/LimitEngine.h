@@ -114,6 +114,10 @@ private:
     void measureLoudnessOfOne (const float* samples, int n) noexcept;
     void measureLoudnessOfNone (int n) noexcept;
 
+    /** Adds one sample's energy to the block counted in count and energy (locals of the caller's
+        loop) and completes the block, resetting both, when it is full. */
+    void addSampleEnergy (int& count, double& energy, double sampleEnergy) noexcept;
+
     /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
         publishes the loudness of the window; the block starts again empty. */
     void completeLoudnessBlock (int count, double energy) noexcept;

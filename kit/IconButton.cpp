@@ -1,5 +1,6 @@
 #include "kit/IconButton.h"
 
+#include "kit/Painters.h"
 #include "kit/Theme.h"
 
 namespace zel::zel_default
@@ -68,14 +69,10 @@ void IconButton::mouseUp (const juce::MouseEvent& e)
 void IconButton::paint (juce::Graphics& g)
 {
     const auto& palette = getPalette();
-    const float w = (float) juce::jmax (0, getWidth() - 1);
-    const float h = (float) juce::jmax (0, getHeight() - 1);
-    const juce::Rectangle<float> box (0.5f, 0.5f, w, h);
-
-    g.setColour (palette.controlBackground);
-    g.fillRoundedRectangle (box, 9.0f);
-    g.setColour (isMouseOver (false) ? getAccentColours().accent1.withAlpha (0.7f) : palette.outline);
-    g.drawRoundedRectangle (box, 9.0f, 1.0f);
+    const auto box = drawControlBox (g, getWidth(), getHeight(),
+                                     isMouseOver (false) ? getAccentColours().accent1.withAlpha (0.7f) : palette.outline);
+    const float w = box.getWidth();
+    const float h = box.getHeight();
 
     g.setColour (isLightTheme.load() ? juce::Colour (0xFF3B4458) : juce::Colour (0xFFC9D1DF));
     const float cx = 0.5f + w / 2.0f;

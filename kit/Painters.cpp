@@ -129,4 +129,13 @@ juce::Path createTextPath (const juce::Font& font, const juce::String& text, flo
     glyphs.createPath (path);
     return path;
 }
+juce::Rectangle<float> drawControlBox (juce::Graphics& g, int width, int height, juce::Colour outlineColour)
+{
+    const juce::Rectangle<float> box (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1));
+    g.setColour (getPalette().controlBackground);
+    g.fillRoundedRectangle (box, 9.0f);
+    g.setColour (outlineColour);
+    g.drawRoundedRectangle (box, 9.0f, 1.0f);
+    return box;
+}
 } // namespace zel

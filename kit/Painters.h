@@ -20,4 +20,8 @@ float measureTextWidth (const juce::Font& font, const juce::String& text);
 /** Glyph outlines of text laid out on one line, the pen starting at (x, baselineY). */
 juce::Path createTextPath (const juce::Font& font, const juce::String& text, float x, float baselineY);
 
+/** The rounded box the header controls share: the component's bounds inset by half a pixel,
+    filled with controlBackground and outlined 1 px in outlineColour, corner 9. Returns the box
+    (0.5, 0.5, max(0, width - 1), max(0, height - 1)) that the control then draws into. */
+juce::Rectangle<float> drawControlBox (juce::Graphics& g, int width, int height, juce::Colour outlineColour);
 } // namespace zel

@@ -1,6 +1,7 @@
 #include "kit/PresetBox.h"
 
 #include "kit/SharedGfx.h"
+#include "kit/Painters.h"
 #include "kit/Theme.h"
 
 namespace zel::zel_default
@@ -58,14 +59,10 @@ void PresetBox::setName (const juce::String& newName)
 void PresetBox::paint (juce::Graphics& g)
 {
     const auto& palette = getPalette();
-    const float w = (float) juce::jmax (0, getWidth() - 1);
-    const float h = (float) juce::jmax (0, getHeight() - 1);
-    const juce::Rectangle<float> box (0.5f, 0.5f, w, h);
-
-    g.setColour (palette.controlBackground);
-    g.fillRoundedRectangle (box, 9.0f);
-    g.setColour (isMouseOver (false) ? getAccentColours().accent1.withAlpha (0.7f) : palette.outline);
-    g.drawRoundedRectangle (box, 9.0f, 1.0f);
+    const auto box = drawControlBox (g, getWidth(), getHeight(),
+                                     isMouseOver (false) ? getAccentColours().accent1.withAlpha (0.7f) : palette.outline);
+    const float w = box.getWidth();
+    const float h = box.getHeight();
 
     g.setFont (getKitFont (12.0f, 0));
     const juce::Rectangle<float> inner (12.5f, 0.5f, juce::jmax (0.0f, w - 24.0f), h);

@@ -1,5 +1,6 @@
 #include "kit/ThemeToggle.h"
 
+#include "kit/Painters.h"
 #include "kit/Theme.h"
 
 namespace zel::zel_default
@@ -27,14 +28,9 @@ void ThemeToggle::paint (juce::Graphics& g)
     const auto& palette = getPalette();
     const auto& accents = getAccentColours();
 
-    const float w = (float) juce::jmax (0, getWidth() - 1);
-    const float h = (float) juce::jmax (0, getHeight() - 1);
-    const juce::Rectangle<float> box (0.5f, 0.5f, w, h);
-
-    g.setColour (palette.controlBackground);
-    g.fillRoundedRectangle (box, 9.0f);
-    g.setColour (palette.outline);
-    g.drawRoundedRectangle (box, 9.0f, 1.0f);
+    const auto box = drawControlBox (g, getWidth(), getHeight(), palette.outline);
+    const float w = box.getWidth();
+    const float h = box.getHeight();
 
     const float innerWidth = juce::jmax (0.0f, w - 6.0f);
     const float innerHeight = juce::jmax (0.0f, h - 6.0f);

@@ -39,19 +39,22 @@ for f in "${present[@]}"; do
     pids+=($!)
 done
 
-failed=0
+passed_count=0
+failed_count=0
 for i in "${!present[@]}"; do
     f="${present[$i]}"
     if wait "${pids[$i]}"; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_$f.log" | grep -o '[0-9]*$' || true)
         cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/fuzz_$f.log" | tail -1 || true)
         echo "fuzz: $f: ${runs:-?} runs, $cov, corpus $(ls "$build/corpus/$f" | wc -l) files"
+        passed_count=$((passed_count + 1))
     else
-        failed=1
+        failed_count=$((failed_count + 1))
         echo "fuzz: $f FAILED; log: $build/fuzz_$f.log" >&2
         tail -60 "$build/fuzz_$f.log" >&2
         echo "fuzz: keep the crash input as a regression case:" >&2
         echo "      cp $build/artifacts/$f/crash-* $src/regressions/$f/" >&2
     fi
 done
-exit "$failed"
+echo "fuzz: $passed_count passed, $failed_count failed"
+[ "$failed_count" -eq 0 ]

@@ -3,6 +3,7 @@
 #include "FuzzFiles.h"
 
 #include "kit/ScaledEditor.h"
+#include "tests/support/StubProcessor.h"
 #include "kit/Theme.h"
 
 #include <algorithm>
@@ -13,28 +14,6 @@ namespace rirfuzz
 {
 namespace
 {
-// The editor reads the file through the processor's name only; nothing else of a processor is
-// needed to open one.
-struct NamedProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "RIR-EVARE"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct OpenedEditor : zel::zel_default::ScaledEditor
 {
     OpenedEditor (juce::AudioProcessor& p, juce::Component& content) : ScaledEditor (p) { setContent (&content); }
@@ -64,7 +43,7 @@ int expectedWidth (const juce::String& trimmedText)
 
 void windowSizeFile (const std::uint8_t* data, std::size_t size)
 {
-    NamedProcessor processor;
+    StubProcessor processor;
     juce::Component content;
 
     const auto file = zel::getSettingsFolder().getChildFile ("window_RIR-EVARE.txt");

@@ -15,9 +15,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 } // namespace
 
 TestProcessor::TestProcessor()
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo())),
-      apvts (*this, nullptr, "KITTEST", makeLayout())
+    : apvts (*this, nullptr, "KITTEST", makeLayout())
 {
 }
 

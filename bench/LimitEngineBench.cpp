@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ProgrammeMaterial.h"
-#include "engine/LimitEngine.h"
+#include "engine/dsp/LimitEngine.h"
 
 #include <cmath>
 #include <cstring>

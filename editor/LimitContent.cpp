@@ -3,7 +3,7 @@
 #include "editor/GainToMeter.h"
 #include "engine/LimitProcessor.h"
 #include "engine/Parameters.h"
-#include "engine/PresetMenu.h"
+#include "engine/ui/PresetMenu.h"
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"

@@ -4,11 +4,6 @@
 #include "kit/LookAndFeel.h"
 #include "kit/Theme.h"
 
-juce::AudioProcessorEditor* LimitProcessor::createEditor()
-{
-    return new LimitEditor (*this);
-}
-
 LimitEditor::LimitEditor (LimitProcessor& limitProcessor)
     : ScaledEditor (limitProcessor)
 {

@@ -4,8 +4,6 @@
 #include "engine/XmlGuard.h"
 #include "platform/DocumentsFolder.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cfloat>
 #include <cmath>
 
@@ -183,28 +181,21 @@ void FactoryPresetBank::stepPreset (int delta)
         loadPresetFile (files.getReference (target - numFactory));
 }
 
-void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindow* dialog,
-                           const std::function<void()>& onChanged)
+bool FactoryPresetBank::saveUserPreset (const juce::String& requestedName)
 {
-    if (result != 1)
-        return;
+    const auto name = juce::File::createLegalFileName (requestedName.trim());
 
-    const auto text = dialog != nullptr ? dialog->getTextEditorContents ("name") : juce::String();
-    const auto name = juce::File::createLegalFileName (text.trim());
+    if (name.isEmpty() || parameterState == nullptr)
+        return false;
 
-    if (name.isEmpty())
-        return;
-
-    const auto document = createPresetDocument (*bank.parameterState);
-    const auto file = FactoryPresetBank::getPresetsFolder().getChildFile (name + presetExtension);
+    const auto document = createPresetDocument (*parameterState);
+    const auto file = getPresetsFolder().getChildFile (name + presetExtension);
 
     // writeTo writes a temporary file beside the target and moves it over the target, so a
     // failed save leaves any earlier file of that name whole.
     if (! document.writeTo (file))
-        return;
+        return false;
 
-    bank.currentPresetName = name;
-
-    if (onChanged)
-        onChanged();
+    currentPresetName = name;
+    return true;
 }

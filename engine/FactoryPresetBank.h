@@ -4,10 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <vector>
-
-namespace juce { class AlertWindow; }
 
 /** Sets one parameter from a plain (unnormalised) value in one change gesture: the value is
     limited to the parameter's range and snapped to its step, then set with host notification.
@@ -52,14 +49,12 @@ public:
         name found nowhere goes to factory preset 0. */
     void stepPreset (int delta);
 
+    /** Saves the parameters as the user preset file named requestedName, trimmed and made a
+        legal file name, through a temporary file moved over the target, then makes that name
+        current. Returns false, having changed nothing, for a name that is empty once cleaned or
+        a write that failed. */
+    bool saveUserPreset (const juce::String& requestedName);
+
     /** Preset files are a few hundred bytes; anything beyond this is not read. */
     static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 };
-
-/** The body of the Save-preset dialog's modal callback: on result 1 saves the parameters as
-    the preset file named by the dialog's text editor "name" (trimmed and made a legal file
-    name), through a temporary file moved over the target, then makes the name current and
-    calls onChanged when set. Any other result, an empty name or a failed write changes nothing.
-    Message thread. */
-void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindow* dialog,
-                           const std::function<void()>& onChanged);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FactoryPresetBank.h"
-#include "engine/LimitEngine.h"
+#include "engine/dsp/LimitEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,6 +31,9 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
 
+    /** A new LimitEditor on this processor, owned by the caller. Defined where the processor and
+        the editor meet (app/PluginEditorEntry.cpp), so this library links no GUI of its own;
+        programs without the editor link tests/support/NoEditor.cpp instead. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

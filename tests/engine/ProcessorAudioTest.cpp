@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LimitEngineTestSignals.h"
+#include "dsp/LimitEngineTestSignals.h"
 #include "engine/LimitProcessor.h"
 
 #include <algorithm>

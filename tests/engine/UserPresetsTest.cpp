@@ -2,25 +2,14 @@
 
 #include "engine/LimitProcessor.h"
 #include "support/TempHome.h"
-#include "XErrorsIgnored.h"
+#include "support/UnprivilegedFileAccess.h"
 
-#include <sys/fsuid.h>
-#include <unistd.h>
 
 #include <functional>
 
 namespace
 {
 const char* const parameterIds[] = { "threshold", "ceiling", "release", "autorel", "mode", "truepeak", "dither" };
-
-/** While alive, file permissions bind this thread even when the tests run as root: its file
-    system user becomes "nobody", which also drops root's permission override. */
-struct ScopedUnprivilegedFileAccess
-{
-    ScopedUnprivilegedFileAccess() : wasRoot (geteuid() == 0) { if (wasRoot) setfsuid (65534); }
-    ~ScopedUnprivilegedFileAccess() { if (wasRoot) setfsuid (0); }
-    const bool wasRoot;
-};
 
 /** A processor with a temporary home: the presets folder and its files live there. */
 class UserPresets : public ::testing::Test
@@ -57,14 +46,8 @@ protected:
         bank.currentPresetName = "Before";
     }
 
-    /** Saves through the dialog's callback body with a real dialog holding the typed text. */
-    void saveAs (const juce::String& typed, int result, const std::function<void()>& onChanged = {})
-    {
-        ignoreXErrorsLikeJuceApplications();
-        juce::AlertWindow dialog ("Save preset", "Name for your preset:", juce::MessageBoxIconType::NoIcon);
-        dialog.addTextEditor ("name", typed);
-        savePresetFromDialog (result, bank, &dialog, onChanged);
-    }
+    /** Saves the text typed into the Save-preset dialog through the bank's GUI-free save. */
+    bool saveAs (const juce::String& typed) { return bank.saveUserPreset (typed); }
 
     juce::StringArray namesOf (const juce::Array<juce::File>& files)
     {
@@ -305,7 +288,7 @@ TEST_F (UserPresets, FindCurrentIndexSearchesFactoryPresetsFirst)
 
 TEST_F (UserPresets, DefaultStateIsSavedByteForByte)
 {
-    saveAs ("Plain", 1);
+    EXPECT_TRUE (saveAs ("Plain"));
 
     const auto file = presetsFolder().getChildFile ("Plain.zelp");
     juce::MemoryBlock bytes;
@@ -332,7 +315,7 @@ TEST_F (UserPresets, DefaultStateIsSavedByteForByte)
 TEST_F (UserPresets, InexactStepValuesAreWrittenWithAllTheirDecimals)
 {
     processor.setCurrentProgram (6);  // Loud Club: ceiling -0.3 on its 0.1 grid
-    saveAs ("Club", 1);
+    EXPECT_TRUE (saveAs ("Club"));
 
     const auto text = presetsFolder().getChildFile ("Club.zelp").loadFileAsString();
     EXPECT_TRUE (text.contains ("  <P id=\"ceiling\" v=\"-0.3000001907348633\"/>\r\n")) << text;
@@ -344,7 +327,7 @@ TEST_F (UserPresets, SavedFileLoadsBackToTheSameState)
 {
     processor.setCurrentProgram (9);
     setParameterFromPlainValue (*processor.apvts.getParameter ("ceiling"), -0.3f);
-    saveAs ("Round trip", 1);
+    EXPECT_TRUE (saveAs ("Round trip"));
     const auto saved = state();
 
     processor.setCurrentProgram (5);
@@ -365,9 +348,8 @@ TEST_P (UserPresetSaveNames, AreTrimmedAndCleanedAndStayInThePresetsFolder)
 {
     const auto& c = GetParam();
     bank.currentPresetName = "Before";
-    int changes = 0;
 
-    saveAs (juce::String (juce::CharPointer_UTF8 (c.typed)), 1, [&] { ++changes; });
+    const bool saved = saveAs (juce::String (juce::CharPointer_UTF8 (c.typed)));
 
     // Every preset file anywhere in the home (other programs may leave their own files there).
     const auto everything = home.home().findChildFiles (juce::File::findFiles, true, "*.zelp");
@@ -376,7 +358,7 @@ TEST_P (UserPresetSaveNames, AreTrimmedAndCleanedAndStayInThePresetsFolder)
     {
         EXPECT_TRUE (everything.isEmpty());
         EXPECT_EQ (bank.currentPresetName, juce::String ("Before"));
-        EXPECT_EQ (changes, 0);
+        EXPECT_FALSE (saved);
         return;
     }
 
@@ -385,7 +367,7 @@ TEST_P (UserPresetSaveNames, AreTrimmedAndCleanedAndStayInThePresetsFolder)
     EXPECT_EQ (everything[0].getParentDirectory(), presetsFolder());
     EXPECT_EQ (everything[0].getFileName(), expectedName + ".zelp");
     EXPECT_EQ (bank.currentPresetName, expectedName);
-    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, UserPresetSaveNames, ::testing::Values (
@@ -403,33 +385,24 @@ INSTANTIATE_TEST_SUITE_P (Table, UserPresetSaveNames, ::testing::Values (
 
 TEST_F (UserPresets, LongNameIsShortenedTo128Characters)
 {
-    saveAs (juce::String::repeatedString ("x", 200), 1);
+    EXPECT_TRUE (saveAs (juce::String::repeatedString ("x", 200)));
     EXPECT_EQ (bank.currentPresetName, juce::String::repeatedString ("x", 128));
     EXPECT_TRUE (presetsFolder().getChildFile (bank.currentPresetName + ".zelp").existsAsFile());
 }
 
-TEST_F (UserPresets, CancelledDialogSavesNothing)
-{
-    int changes = 0;
-    saveAs ("Cancelled", 0, [&] { ++changes; });
-    EXPECT_FALSE (presetsFolder().getChildFile ("Cancelled.zelp").exists());
-    EXPECT_EQ (bank.currentPresetName, juce::String ("Default"));
-    EXPECT_EQ (changes, 0);
-}
-
 TEST_F (UserPresets, SavingUnderAnExistingNameReplacesTheFile)
 {
-    saveAs ("Twice", 1);
+    EXPECT_TRUE (saveAs ("Twice"));
     processor.setCurrentProgram (6);
-    saveAs ("Twice", 1);
+    EXPECT_TRUE (saveAs ("Twice"));
 
     EXPECT_EQ (namesOf (FactoryPresetBank::findUserPresets()), juce::StringArray ("Twice.zelp"));
     EXPECT_TRUE (presetsFolder().getChildFile ("Twice.zelp").loadFileAsString().contains ("<P id=\"threshold\" v=\"-10.0\"/>"));
 }
 
-TEST_F (UserPresets, SaveIntoAReadOnlyFolderKeepsTheOldFileTheNameAndCallsNothing)
+TEST_F (UserPresets, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheNameAndFails)
 {
-    saveAs ("Kept", 1);
+    EXPECT_TRUE (saveAs ("Kept"));
     const auto file = presetsFolder().getChildFile ("Kept.zelp");
     const auto original = file.loadFileAsString();
 
@@ -437,15 +410,13 @@ TEST_F (UserPresets, SaveIntoAReadOnlyFolderKeepsTheOldFileTheNameAndCallsNothin
     bank.currentPresetName = "Before";
     ASSERT_EQ (chmod (presetsFolder().getFullPathName().toRawUTF8(), 0555), 0);
 
-    int changes = 0;
     {
         ScopedUnprivilegedFileAccess unprivileged;
-        saveAs ("Kept", 1, [&] { ++changes; });
+        EXPECT_FALSE (saveAs ("Kept"));
     }
 
     EXPECT_EQ (file.loadFileAsString(), original);
     EXPECT_EQ (namesOf (FactoryPresetBank::findUserPresets()), juce::StringArray ("Kept.zelp"));
     EXPECT_EQ (bank.currentPresetName, juce::String ("Before"));
-    EXPECT_EQ (changes, 0);
 }
 } // namespace

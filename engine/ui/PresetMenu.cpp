@@ -1,4 +1,4 @@
-#include "engine/PresetMenu.h"
+#include "engine/ui/PresetMenu.h"
 
 PresetMenu buildPresetMenu (const FactoryPresetBank& bank)
 {
@@ -92,6 +92,16 @@ juce::AlertWindow* showSavePresetDialog (FactoryPresetBank& bank, juce::Componen
                                                                   }),
                              true);
     return dialog;
+}
+
+void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindow* dialog,
+                           const std::function<void()>& onChanged)
+{
+    if (result != 1 || dialog == nullptr)
+        return;
+
+    if (bank.saveUserPreset (dialog->getTextEditorContents ("name")) && onChanged)
+        onChanged();
 }
 
 void openFolderInFileBrowser (const juce::File& folder)

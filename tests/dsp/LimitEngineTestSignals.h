@@ -2,7 +2,7 @@
 
 // Signals and a chunked renderer shared by the LimitEngine tests.
 
-#include "engine/LimitEngine.h"
+#include "engine/dsp/LimitEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/LimitProcessor.h"
-#include "engine/PresetMenu.h"
+#include "engine/ui/PresetMenu.h"
 #include "support/TempHome.h"
+#include "support/UnprivilegedFileAccess.h"
 #include "XErrorsIgnored.h"
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -392,6 +395,61 @@ TEST_F (PresetMenuTest, EscapeKeyCancelsAndWritesNothing)
 
     EXPECT_TRUE (FactoryPresetBank::findUserPresets().isEmpty());
     EXPECT_EQ (bank.currentPresetName, juce::String ("Default"));
+    EXPECT_EQ (changes, 0);
+}
+
+// The dialog's callback body on a real dialog holding the typed text: only a save that wrote the
+// file reports a change.
+struct DialogResultCase
+{
+    const char* name;
+    int result;
+    const char* typed;
+    const char* savedFile;  // nullptr: nothing is saved
+};
+
+class DialogResults : public PresetMenuTest, public ::testing::WithParamInterface<DialogResultCase> {};
+
+TEST_P (DialogResults, CallOnChangedOnlyAfterASave)
+{
+    const auto& c = GetParam();
+    juce::AlertWindow dialog ("Save preset", "Name for your preset:", juce::MessageBoxIconType::NoIcon);
+    dialog.addTextEditor ("name", c.typed);
+
+    savePresetFromDialog (c.result, bank, &dialog, countChanges);
+
+    const auto files = FactoryPresetBank::findUserPresets();
+    if (c.savedFile == nullptr)
+    {
+        EXPECT_TRUE (files.isEmpty());
+        EXPECT_EQ (bank.currentPresetName, juce::String ("Default"));
+        EXPECT_EQ (changes, 0);
+        return;
+    }
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0].getFileName(), juce::String (c.savedFile));
+    EXPECT_EQ (changes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DialogResults, ::testing::Values (
+    DialogResultCase { "saved",           1, " Club/Night? ", "ClubNight.zelp" },
+    DialogResultCase { "cancelled",       0, "Cancelled",     nullptr },
+    DialogResultCase { "nameCleanedAway", 1, "???",           nullptr }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetMenuTest, DialogIntoAReadOnlyFolderCallsNothing)
+{
+    presetsFolder().createDirectory();
+    ASSERT_EQ (chmod (presetsFolder().getFullPathName().toRawUTF8(), 0555), 0);
+    juce::AlertWindow dialog ("Save preset", "Name for your preset:", juce::MessageBoxIconType::NoIcon);
+    dialog.addTextEditor ("name", "Kept");
+    {
+        ScopedUnprivilegedFileAccess unprivileged;
+        savePresetFromDialog (1, bank, &dialog, countChanges);
+    }
+    chmod (presetsFolder().getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_FALSE (presetsFolder().getChildFile ("Kept.zelp").exists());
     EXPECT_EQ (changes, 0);
 }
 

@@ -51,6 +51,13 @@ void handlePresetMenuResult (int id, FactoryPresetBank& bank, const juce::Array<
     dialog, owned by the framework. Message thread. */
 juce::AlertWindow* showSavePresetDialog (FactoryPresetBank& bank, juce::Component* target, std::function<void()> onChanged);
 
+/** The body of the Save-preset dialog's modal callback: on result 1 saves the parameters as the
+    preset named by the dialog's text editor "name" (FactoryPresetBank::saveUserPreset) and calls
+    onChanged when set and the save succeeded. Any other result, an empty name or a failed write
+    changes nothing. Message thread. */
+void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindow* dialog,
+                           const std::function<void()>& onChanged);
+
 /** Opens a folder in the desktop's file browser by running xdg-open with the path as its own
     argument: no shell ever reads the path. The outcome is not reported. Message thread. */
 void openFolderInFileBrowser (const juce::File& folder);

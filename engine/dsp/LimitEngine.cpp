@@ -1,4 +1,4 @@
-#include "engine/LimitEngine.h"
+#include "engine/dsp/LimitEngine.h"
 
 #include <algorithm>
 #include <cmath>

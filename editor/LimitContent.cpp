@@ -2,14 +2,15 @@
 
 #include "editor/GainToMeter.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 #include "engine/Parameters.h"
+#include "engine/ProductInfo.h"
 #include "engine/ui/PresetMenu.h"
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -18,7 +19,6 @@ const juce::String makerDomain { "vantir-audio.com" };
 const juce::String makerSiteAddress { "https://vantir-audio.com" };
 constexpr int visitSiteItemId = 5;
 
-const juce::String minusSign = juce::String::charToString ((juce::juce_wchar) 0x2212);
 const juce::String infinitySign = juce::String::charToString ((juce::juce_wchar) 0x221E);
 const juce::String arrowSign = juce::String::charToString ((juce::juce_wchar) 0x2192);
 const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00B7);
@@ -37,27 +37,21 @@ juce::String oneDecimal (float v)
     return juce::String ((double) v, 1);
 }
 
-float gainToDbFloored (float gain, float floorDb)
-{
-    return gain > 0.0f ? std::max (20.0f * std::log10 (gain), floorDb) : floorDb;
-}
-
-float rawValue (LimitProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
 } // namespace
 
 LimitContent::LimitContent (LimitProcessor& p, std::function<void()> onThemeChanged)
     : processor (p),
-      header ("RIR-EVARE", "BRICKWALL LIMITER"),
-      thresholdFader (p.apvts, "threshold", "THRESHOLD"),
-      ceilingFader (p.apvts, "ceiling", "CEILING"),
-      releaseKnob (p.apvts, "release", "RELEASE", [] (float v) { return formatMilliseconds (v); }),
-      modeSelector (p.apvts, "mode", juce::StringArray { "RECORD SAFE", "MIX", "LOUD" }),
-      truePeakToggle (p.apvts, "truepeak", "TRUE PEAK"),
-      autoReleaseToggle (p.apvts, "autorel", "AUTO RELEASE"),
-      ditherToggle (p.apvts, "dither", "DITHER 24 " + arrowSign + " 16 BIT")
+      header (ProductInfo::name, "BRICKWALL LIMITER"),
+      thresholdFader (p.apvts, ParameterIds::threshold, "THRESHOLD"),
+      ceilingFader (p.apvts, ParameterIds::ceiling, "CEILING"),
+      releaseKnob (p.apvts, ParameterIds::release, "RELEASE", [] (float v) { return formatMilliseconds (v); }),
+      modeSelector (p.apvts, ParameterIds::mode, modeLabels (p.apvts)),
+      truePeakToggle (p.apvts, ParameterIds::truePeak, "TRUE PEAK"),
+      autoReleaseToggle (p.apvts, ParameterIds::autoRelease, "AUTO RELEASE"),
+      ditherToggle (p.apvts, ParameterIds::dither, "DITHER 24 " + arrowSign + " 16 BIT"),
+      thresholdDb (rawParameterValue (p.apvts, ParameterIds::threshold)),
+      ceilingDb (rawParameterValue (p.apvts, ParameterIds::ceiling)),
+      modeIndex (rawParameterValue (p.apvts, ParameterIds::mode))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &header, &thresholdFader, &ceilingFader, &history,
                                                                  &releaseKnob, &modeSelector, &truePeakToggle,
@@ -171,17 +165,17 @@ void LimitContent::tick()
     ceilingFader.setLevels (gainToMeter (outLevel, meterFloorDb), gainToMeter (outPeakHold, meterFloorDb));
 
     // The history shows the input as it enters the limiter, after the threshold drive.
-    const float ceiling = rawValue (processor, "ceiling");
-    const float drive = juce::Decibels::decibelsToGain (-rawValue (processor, "threshold"));
-    history.push (gainReductionDb, gainToDbFloored (drive * in, historyFloorDb),
-                  gainToDbFloored (out, historyFloorDb), ceiling);
+    const float ceiling = ceilingDb.load();
+    const float drive = juce::Decibels::decibelsToGain (-thresholdDb.load());
+    history.push (gainReductionDb, juce::Decibels::gainToDecibels (drive * in, historyFloorDb),
+                  juce::Decibels::gainToDecibels (out, historyFloorDb), ceiling);
 
     // RECORD SAFE ignores release and auto release; the dimming only says so, both stay usable.
-    const int mode = juce::roundToInt (rawValue (processor, "mode"));
+    const int mode = juce::roundToInt (modeIndex.load());
     if (mode != lastMode)
     {
         lastMode = mode;
-        const float alpha = mode == 0 ? recordSafeAlpha : 1.0f;
+        const float alpha = LimitMode (mode) == LimitMode::recordSafe ? recordSafeAlpha : 1.0f;
         releaseKnob.setAlpha (alpha);
         autoReleaseToggle.setAlpha (alpha);
     }
@@ -192,36 +186,36 @@ void LimitContent::tick()
 
 juce::String LimitContent::gainReductionText (float gainReductionDb)
 {
-    return gainReductionDb > 0.05f ? minusSign + oneDecimal (gainReductionDb) + " dB" : juce::String ("0.0 dB");
+    return gainReductionDb > 0.05f ? minusSign() + oneDecimal (gainReductionDb) + " dB" : juce::String ("0.0 dB");
 }
 
 juce::String LimitContent::loudnessText (float lufs)
 {
     if (lufs <= -69.5f)
-        return minusSign + infinitySign;
+        return minusSign() + infinitySign;
 
-    return lufs < 0.0f ? minusSign + oneDecimal (-lufs) : oneDecimal (lufs);
+    return lufs < 0.0f ? minusSign() + oneDecimal (-lufs) : oneDecimal (lufs);
 }
 
 juce::String LimitContent::outPeakText (float peakGain)
 {
     if (peakGain > 0.0f)
     {
-        const float db = gainToDbFloored (peakGain, historyFloorDb);
+        const float db = juce::Decibels::gainToDecibels (peakGain, historyFloorDb);
         if (db > -59.5f)
             return formatDecibels (db).upToFirstOccurrenceOf (" ", false, false);
     }
 
-    return minusSign + infinitySign;
+    return minusSign() + infinitySign;
 }
 
-juce::String LimitContent::modeHelpText (int mode, float ceilingDb)
+juce::String LimitContent::modeHelpText (LimitMode mode, float ceilingDb)
 {
-    if (mode == 0)
+    if (mode == LimitMode::recordSafe)
         return juce::String::fromUTF8 ("RECORD SAFE: el cantante puede gritar y la grabación nunca pasa de ")
                + formatDecibels (ceilingDb) + ".";
 
-    if (mode == 1)
+    if (mode == LimitMode::mix)
         return "MIX: limitador limpio para mezclas y beats. Usa la perilla RELEASE.";
 
     return juce::String::fromUTF8 ("LOUD: más volumen y densidad para el master final.");
@@ -273,7 +267,7 @@ void LimitContent::paintStaticLayer (juce::Graphics& g) const
     g.setColour (palette.textSecondary);
     const juce::Rectangle<float> footer { 26.0f, 664.0f, std::max (w - 52.0f, 0.0f), 36.0f };
     const auto footerFont = zel::getKitFont (10.5f, 0);
-    zel::drawTrackedText (g, "RIR-EVARE   v1.0.0", footer, footerFont, 3.5f, juce::Justification::centredLeft);
+    zel::drawTrackedText (g, juce::String (ProductInfo::name) + "   v" + ProductInfo::version, footer, footerFont, 3.5f, juce::Justification::centredLeft);
     zel::drawTrackedText (g, "LOUD. NEVER CLIPS.", footer, footerFont, 3.5f, juce::Justification::centredRight);
 }
 
@@ -314,6 +308,6 @@ void LimitContent::paint (juce::Graphics& g)
 
     g.setColour (palette.textSecondary);
     g.setFont (zel::getKitFont (10.5f, 0));
-    g.drawFittedText (modeHelpText (juce::roundToInt (rawValue (processor, "mode")), rawValue (processor, "ceiling")),
+    g.drawFittedText (modeHelpText (LimitMode (juce::roundToInt (modeIndex.load())), ceilingDb.load()),
                       juce::Rectangle<int> (780, 536, 280, 44), juce::Justification::topLeft, 3, 0.0f);
 }

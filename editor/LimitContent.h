@@ -3,11 +3,13 @@
 #include "editor/LayerCache.h"
 #include "editor/LimitFader.h"
 #include "editor/LimitHistory.h"
+#include "engine/dsp/LimitMode.h"
 #include "kit/Header.h"
 #include "kit/Knob.h"
 #include "kit/Segmented.h"
 #include "kit/Toggle.h"
 
+#include <atomic>
 #include <functional>
 
 class LimitProcessor;
@@ -22,7 +24,8 @@ class LimitProcessor;
 class LimitContent : public juce::Component
 {
 public:
-    /** Builds and binds every control to `processor`'s parameters; the theme switch keeps a copy
+    /** Builds and binds every control to `processor`'s parameters and resolves the ones tick and
+        paint read (throws std::invalid_argument if one is missing); the theme switch keeps a copy
         of `onThemeChanged`. The processor must outlive the content. */
     LimitContent (LimitProcessor& processor, std::function<void()> onThemeChanged);
     ~LimitContent() override;
@@ -41,7 +44,7 @@ public:
     static juce::String gainReductionText (float gainReductionDb);
     static juce::String loudnessText (float lufs);
     static juce::String outPeakText (float peakGain);
-    static juce::String modeHelpText (int mode, float ceilingDb);
+    static juce::String modeHelpText (LimitMode mode, float ceilingDb);
 
     /** The OUT PEAK card; a release inside it resets maxOutPeak. */
     static juce::Rectangle<int> outPeakCardArea() { return { 924, 452, 132, 70 }; }
@@ -67,7 +70,7 @@ public:
     float shownLufs = -70.0f;
     int inHoldTicks = 0;            // ticks before inPeakHold starts to fall; may go below 0
     int outHoldTicks = 0;
-    int lastMode = -1;              // mode the dimming was last applied for; -1 before the first tick
+    int lastMode = -1;              // mode index the dimming was last applied for; -1 before the first tick
 
 private:
     /** Everything paint draws that depends only on the theme, the accents and the size. */
@@ -81,6 +84,11 @@ private:
     static void handleBrandMenuResult (int result);
 
     LayerCache backdrop { true };
+
+    // The parameters tick and paint read, resolved once in the constructor.
+    std::atomic<float>& thresholdDb;
+    std::atomic<float>& ceilingDb;
+    std::atomic<float>& modeIndex;  // the LimitMode index, as a float
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimitContent)
 };

@@ -14,8 +14,6 @@ constexpr float fineDragFactor = 0.2f;   // Shift drags a fifth as far
 constexpr float wheelStep = 0.05f;       // normalised change per unit of wheel deltaY
 constexpr float deadBand = 0.004f;       // meter moves at or below this repaint nothing
 constexpr float drawThreshold = 0.002f;  // levels at or below this draw no bar or mark
-
-const juce::String minusSign = juce::String::charToString ((juce::juce_wchar) 0x2212);
 } // namespace
 
 LimitFader::LimitFader (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
@@ -58,7 +56,7 @@ juce::StringArray LimitFader::scaleNumbers (const juce::NormalisableRange<float>
     for (int i = 0; i <= 6; ++i)
     {
         const float db = range.end + (range.start - range.end) * ((float) i / 6.0f);
-        numbers.add (std::abs (db) < 0.01f ? juce::String ("0") : minusSign + juce::String (juce::roundToInt (-db)));
+        numbers.add (std::abs (db) < 0.01f ? juce::String ("0") : minusSign() + juce::String (juce::roundToInt (-db)));
     }
 
     return numbers;

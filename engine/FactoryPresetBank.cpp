@@ -3,6 +3,7 @@
 #include "engine/ProductInfo.h"
 #include "engine/XmlGuard.h"
 #include "platform/DocumentsFolder.h"
+#include "platform/MakerFolder.h"
 
 #include <cfloat>
 #include <cmath>
@@ -101,7 +102,7 @@ juce::File FactoryPresetBank::getPresetsFolder()
     // With no documents folder the base is empty and the names land at the file-system root,
     // where creating them normally fails: the listing is then empty and saves fail.
     const auto productFolder = platform::getDocumentsFolder()
-                                   .getChildFile (ProductInfo::documentsFolderName)
+                                   .getChildFile (platform::makerFolderName)
                                    .getChildFile (ProductInfo::name);
     productFolder.createDirectory();
 

@@ -14,5 +14,6 @@ struct FactoryPreset
 };
 
 /** The ten factory presets in table order; a preset's index is its host program number.
-    Every preset holds the pairs mode, threshold, ceiling, release, autorel, truepeak, dither. */
+    Every preset holds the pairs mode, threshold, ceiling, release, auto release, true peak and
+    dither, in that order. */
 std::vector<FactoryPreset> createFactoryPresets();

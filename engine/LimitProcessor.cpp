@@ -9,13 +9,6 @@
 
 namespace
 {
-std::atomic<float>* rawValueOf (juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    auto* raw = state.getRawParameterValue (id);
-    jassert (raw != nullptr);  // the layout defines all seven ids
-    return raw;
-}
-
 /** The XML text of a state block, unwrapped by the rules of AudioProcessor::getXmlFromBinary:
     more than 8 bytes, the magic, a length above 0 read as signed; at most the bytes present. */
 juce::String unwrapStateText (const void* data, int sizeInBytes)
@@ -33,8 +26,6 @@ juce::String unwrapStateText (const void* data, int sizeInBytes)
     return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
 }
 
-/** A "value" text "nan" would reach a parameter as NaN through the framework's restore; it is
-    read as 0 instead, like any other text that is not a number. */
 /** XML forbids an attribute name twice in one element, but JUCE's parser keeps both, and the
     value tree then reads the first while a later save writes the last: a restored PARAM with two
     "value" attributes would set the parameter to one and save the other. Such a document is
@@ -56,6 +47,8 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
     return false;
 }
 
+/** A "value" text "nan" would reach a parameter as NaN through the framework's restore; it is
+    read as 0 instead, like any other text that is not a number. */
 void replaceNotANumberValues (juce::ValueTree& state)
 {
     static const juce::Identifier value ("value");
@@ -64,6 +57,7 @@ void replaceNotANumberValues (juce::ValueTree& state)
         if (const auto* v = child.getPropertyPointer (value); v != nullptr && std::isnan ((double) *v))
             child.setProperty (value, 0.0, nullptr);
 }
+
 /** JUCE 7.0.5 connects a parameter that a restored state lacks to a new child without a value,
     which resets the parameter to its default and leaves the child valueless in later saves. A
     partial state must leave such a parameter as it is: a child with its current value is
@@ -97,13 +91,13 @@ LimitProcessor::LimitProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, ProductInfo::stateType, createParameterLayout()),
       presetBank (&apvts, createFactoryPresets()),
-      rawThreshold (rawValueOf (apvts, "threshold")),
-      rawCeiling (rawValueOf (apvts, "ceiling")),
-      rawRelease (rawValueOf (apvts, "release")),
-      rawAutoRelease (rawValueOf (apvts, "autorel")),
-      rawMode (rawValueOf (apvts, "mode")),
-      rawTruePeak (rawValueOf (apvts, "truepeak")),
-      rawDither (rawValueOf (apvts, "dither"))
+      rawThreshold (&rawParameterValue (apvts, ParameterIds::threshold)),
+      rawCeiling (&rawParameterValue (apvts, ParameterIds::ceiling)),
+      rawRelease (&rawParameterValue (apvts, ParameterIds::release)),
+      rawAutoRelease (&rawParameterValue (apvts, ParameterIds::autoRelease)),
+      rawMode (&rawParameterValue (apvts, ParameterIds::mode)),
+      rawTruePeak (&rawParameterValue (apvts, ParameterIds::truePeak)),
+      rawDither (&rawParameterValue (apvts, ParameterIds::dither))
 {
     engine.prepare (48000.0, 2, 512);
     setLatencySamples (engine.latencySamples);

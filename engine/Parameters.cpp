@@ -1,12 +1,10 @@
 #include "engine/Parameters.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
-// U+2212 MINUS SIGN, the sign of every negative number the user sees.
-constexpr const char* minusSign = "\xe2\x88\x92";
-
 juce::NormalisableRange<float> makeDecibelRange (float start)
 {
     return { start, 0.0f, 0.1f, 1.0f };
@@ -28,19 +26,46 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const auto millisecondAttributes = juce::AudioParameterFloatAttributes()
                                            .withStringFromValueFunction ([] (float v, int) { return formatMilliseconds (v); });
 
+    const auto id = [] (const char* name) { return juce::ParameterID { name, ParameterIds::version }; };
+    namespace ids = ParameterIds;
+
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "threshold", 1 }, "Threshold",
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id (ids::threshold), "Threshold",
                                                              makeDecibelRange (-30.0f), 0.0f, decibelAttributes));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "ceiling", 1 }, "Ceiling",
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id (ids::ceiling), "Ceiling",
                                                              makeDecibelRange (-12.0f), -1.0f, decibelAttributes));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "release", 1 }, "Release",
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id (ids::release), "Release",
                                                              makeReleaseRange(), 60.0f, millisecondAttributes));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "autorel", 1 }, "Auto Release", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
-                                                              juce::StringArray { "RECORD SAFE", "MIX", "LOUD" }, 0));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "truepeak", 1 }, "True Peak", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "dither", 1 }, "Dither 16 bit", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (id (ids::autoRelease), "Auto Release", true));
+    // The choices in LimitMode order: the choice index is the mode.
+    layout.add (std::make_unique<juce::AudioParameterChoice> (id (ids::mode), "Mode",
+                                                              juce::StringArray { "RECORD SAFE", "MIX", "LOUD" },
+                                                              (int) LimitMode::recordSafe));
+    layout.add (std::make_unique<juce::AudioParameterBool> (id (ids::truePeak), "True Peak", true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (id (ids::dither), "Dither 16 bit", false));
     return layout;
+}
+
+std::atomic<float>& rawParameterValue (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    if (auto* raw = state.getRawParameterValue (id))
+        return *raw;
+
+    throw std::invalid_argument (std::string ("no parameter with the id ") + id);
+}
+
+juce::StringArray modeLabels (const juce::AudioProcessorValueTreeState& state)
+{
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (state.getParameter (ParameterIds::mode)))
+        return choice->choices;
+
+    throw std::invalid_argument ("no choice parameter with the mode id");
+}
+
+const juce::String& minusSign()
+{
+    static const juce::String sign = juce::String::charToString ((juce::juce_wchar) 0x2212);
+    return sign;
 }
 
 juce::String formatDecibels (float value)
@@ -52,7 +77,7 @@ juce::String formatDecibels (float value)
     const auto magnitude = juce::String ((double) std::abs (value), 1);
 
     if (value < 0.0f)
-        return juce::String (juce::CharPointer_UTF8 (minusSign)) + magnitude + " dB";
+        return minusSign() + magnitude + " dB";
 
     if (value > 0.0f)
         return "+" + magnitude + " dB";

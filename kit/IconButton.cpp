@@ -59,10 +59,7 @@ void IconButton::mouseExit (const juce::MouseEvent&)
 
 void IconButton::mouseUp (const juce::MouseEvent& e)
 {
-    const auto p = e.getPosition();
-    const bool isInside = p.x >= 0 && p.y >= 0 && p.x < getWidth() && p.y < getHeight();
-
-    if (isInside && onClick)
+    if (getLocalBounds().contains (e.getPosition()) && onClick)
         onClick();
 }
 

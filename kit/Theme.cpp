@@ -1,6 +1,7 @@
 #include "kit/Theme.h"
 
 #include "platform/DocumentsFolder.h"
+#include "platform/MakerFolder.h"
 
 namespace zel
 {
@@ -52,7 +53,7 @@ juce::File getSettingsFolder()
 {
     // Worked out afresh on every call, so a folder removed while the program runs is made again.
     // With no documents folder the names still go onto the empty base, as with any juce::File.
-    const auto folder = platform::getDocumentsFolder().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL");
+    const auto folder = platform::getDocumentsFolder().getChildFile (platform::makerFolderName).getChildFile ("ZEL");
     folder.createDirectory();
     return folder;
 }

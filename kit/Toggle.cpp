@@ -24,9 +24,7 @@ Toggle::~Toggle() = default;
 
 void Toggle::mouseUp (const juce::MouseEvent& e)
 {
-    const auto p = e.getPosition();
-
-    if (p.x >= 0 && p.y >= 0 && p.x < getWidth() && p.y < getHeight())
+    if (getLocalBounds().contains (e.getPosition()))
         attachment.setValueAsCompleteGesture (isOn ? 0.0f : 1.0f);
 }
 

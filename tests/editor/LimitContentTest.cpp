@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P (Table, OutPeakText, ::testing::Values (
     TextCase { "overFullScale", 1.5f,   "+3.5" }),
     [] (const auto& row) { return std::string (row.param.name); });
 
-struct HelpCase { const char* name; int mode; float ceilingDb; juce::String expected; };
+struct HelpCase { const char* name; LimitMode mode; float ceilingDb; juce::String expected; };
 void PrintTo (const HelpCase& row, std::ostream* os) { *os << row.name; }
 class ModeHelpText : public ::testing::TestWithParam<HelpCase> {};
 TEST_P (ModeHelpText, IsTheSentenceOfTheModeWithTheCeilingInRecordSafe)
@@ -172,11 +172,11 @@ TEST_P (ModeHelpText, IsTheSentenceOfTheModeWithTheCeilingInRecordSafe)
 }
 const juce::String recordSafe = juce::String::fromUTF8 ("RECORD SAFE: el cantante puede gritar y la grabación nunca pasa de ");
 INSTANTIATE_TEST_SUITE_P (Table, ModeHelpText, ::testing::Values (
-    HelpCase { "recordSafeDefault", 0, -1.0f, recordSafe + minus + "1.0 dB." },
-    HelpCase { "recordSafeTight",   0, -0.3f, recordSafe + minus + "0.3 dB." },
-    HelpCase { "recordSafeZero",    0,  0.0f, recordSafe + "0.0 dB." },
-    HelpCase { "mix",               1, -1.0f, "MIX: limitador limpio para mezclas y beats. Usa la perilla RELEASE." },
-    HelpCase { "loud",              2, -1.0f, juce::String::fromUTF8 ("LOUD: más volumen y densidad para el master final.") },
-    HelpCase { "otherIsLoud",       7, -1.0f, juce::String::fromUTF8 ("LOUD: más volumen y densidad para el master final.") }),
+    HelpCase { "recordSafeDefault", LimitMode::recordSafe, -1.0f, recordSafe + minus + "1.0 dB." },
+    HelpCase { "recordSafeTight",   LimitMode::recordSafe, -0.3f, recordSafe + minus + "0.3 dB." },
+    HelpCase { "recordSafeZero",    LimitMode::recordSafe,  0.0f, recordSafe + "0.0 dB." },
+    HelpCase { "mix",               LimitMode::mix,        -1.0f, "MIX: limitador limpio para mezclas y beats. Usa la perilla RELEASE." },
+    HelpCase { "loud",              LimitMode::loud,       -1.0f, juce::String::fromUTF8 ("LOUD: más volumen y densidad para el master final.") },
+    HelpCase { "otherIsLoud",       LimitMode (7),         -1.0f, juce::String::fromUTF8 ("LOUD: más volumen y densidad para el master final.") }),
     [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

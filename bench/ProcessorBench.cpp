@@ -6,6 +6,7 @@
 
 #include "ProgrammeMaterial.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,13 +23,13 @@ void processorThroughput (benchmark::State& state)
     processor.prepareToPlay (sampleRate, chunkLength);
 
     const auto set = [&processor] (const char* id, float plain) { setParameterFromPlainValue (*processor.apvts.getParameter (id), plain); };
-    set ("threshold", -9.0f);
-    set ("ceiling", -1.0f);
-    set ("release", 60.0f);
-    set ("autorel", 1.0f);
-    set ("truepeak", (float) state.range (0));
-    set ("mode", (float) state.range (1));
-    set ("dither", (float) state.range (2));
+    set (ParameterIds::threshold, -9.0f);
+    set (ParameterIds::ceiling, -1.0f);
+    set (ParameterIds::release, 60.0f);
+    set (ParameterIds::autoRelease, 1.0f);
+    set (ParameterIds::truePeak, (float) state.range (0));
+    set (ParameterIds::mode, (float) state.range (1));
+    set (ParameterIds::dither, (float) state.range (2));
 
     juce::AudioBuffer<float> buffer (2, chunkLength);
     juce::MidiBuffer midi;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <juce_events/juce_events.h>
 
@@ -165,13 +166,13 @@ void Soak (benchmark::State& state)
         blockMicros.reserve ((size_t) blocks);
         double worstOverCeilingDb = -std::numeric_limits<double>::infinity();
         long long nonFinite = 0, overCeiling = 0;
-        float previousCeilingDb = processor.apvts.getRawParameterValue ("ceiling")->load();
+        float previousCeilingDb = processor.apvts.getRawParameterValue (ParameterIds::ceiling)->load();
 
         for (int b = 0; b < blocks; ++b)
         {
             automation.maybeChange();
             source.fill (buffer);
-            const float ceilingDb = processor.apvts.getRawParameterValue ("ceiling")->load();
+            const float ceilingDb = processor.apvts.getRawParameterValue (ParameterIds::ceiling)->load();
 
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);

@@ -2,6 +2,7 @@
 #include "engine/LimitProcessor.h"
 #include "kit/Theme.h"
 #include "support/TempHome.h"
+#include "support/ThemeRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ struct PaintFixture
         return image;
     }
 
+    ScopedThemeRestore theme;
     ScopedTempHome home;
     LimitProcessor processor;
     LimitContent content;

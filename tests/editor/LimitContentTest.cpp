@@ -1,6 +1,7 @@
 #include "editor/LimitContent.h"
 #include "engine/LimitProcessor.h"
-#include "MouseEvents.h"
+#include "engine/ParameterIds.h"
+#include "support/MouseEvents.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST (LimitContent, ControlsShowTheParameterValuesAtOnce)
 {
     ScopedTempHome home;
     LimitProcessor processor;
-    processor.apvts.getParameter ("threshold")->setValueNotifyingHost (0.5f);
+    processor.apvts.getParameter (ParameterIds::threshold)->setValueNotifyingHost (0.5f);
     LimitContent content (processor, [] {});
     EXPECT_FLOAT_EQ (content.thresholdFader.getValue(), 0.5f);
     EXPECT_NEAR (content.ceilingFader.getValue(), 11.0f / 12.0f, 1.0e-5f);
@@ -79,7 +80,7 @@ TEST (LimitContent, PreviousAndNextStepThroughPresetsAndShowTheNewName)
     header.nextButton.onClick();
     EXPECT_EQ (f.processor.presetBank.currentPresetName, "Record Safe");
     EXPECT_EQ (header.presetBox.getPresetName(), "Record Safe");
-    EXPECT_FLOAT_EQ (f.processor.apvts.getRawParameterValue ("threshold")->load(), -2.0f);
+    EXPECT_FLOAT_EQ (f.processor.apvts.getRawParameterValue (ParameterIds::threshold)->load(), -2.0f);
     EXPECT_FLOAT_EQ (f.content.thresholdFader.getValue(), 28.0f / 30.0f);
 
     header.prevButton.onClick();
@@ -97,7 +98,7 @@ TEST_P (OutPeakReset, OnlyAReleaseInsideTheCardResetsTheHeldPeak)
     const auto& c = GetParam();
     ContentFixture f;
     f.content.maxOutPeak = 0.7f;
-    f.content.mouseUp (mouseEventAt (f.content, (float) c.x, (float) c.y));
+    f.content.mouseUp (mouse::eventAt (f.content, { (float) c.x, (float) c.y }));
     EXPECT_FLOAT_EQ (f.content.maxOutPeak, c.resets ? 0.0f : 0.7f);
 }
 
@@ -114,7 +115,7 @@ TEST (LimitContent, RightButtonReleaseInsideTheCardResetsToo)
 {
     ContentFixture f;
     f.content.maxOutPeak = 0.7f;
-    f.content.mouseUp (mouseEventAt (f.content, 990.0f, 480.0f, juce::ModifierKeys::rightButtonModifier));
+    f.content.mouseUp (mouse::eventAt (f.content, { 990.0f, 480.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_FLOAT_EQ (f.content.maxOutPeak, 0.0f);
 }
 

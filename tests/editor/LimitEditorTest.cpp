@@ -1,8 +1,10 @@
 #include "editor/LimitEditor.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 #include "kit/Theme.h"
-#include "MouseEvents.h"
+#include "support/MouseEvents.h"
 #include "support/TempHome.h"
+#include "support/ThemeRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +96,13 @@ TEST (LimitEditor, AccentsStayTheLimitersAfterTheEditorIsDeleted)
 TEST (LimitEditor, ThemeToggledTwiceRestoresColoursAndResetsNothing)
 {
     ScopedTempHome home;
+    const ScopedThemeRestore theme;
     zel::isLightTheme = false;
     LimitProcessor processor;
     auto editor = openEditor (processor);
     auto& content = editor->getContent();
 
-    processor.apvts.getParameter ("threshold")->setValueNotifyingHost (0.25f);
+    processor.apvts.getParameter (ParameterIds::threshold)->setValueNotifyingHost (0.25f);
     processor.engine.meters.maxGainReductionDb = 5.0f;
     processor.engine.meters.outputPeak = 0.6f;
     editor->timerCallback();
@@ -107,11 +110,11 @@ TEST (LimitEditor, ThemeToggledTwiceRestoresColoursAndResetsNothing)
     const auto background = editor->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
     auto& toggle = content.header.themeToggle;
 
-    toggle.mouseUp (mouseEventAt (toggle, 10.0f, 10.0f));
+    toggle.mouseUp (mouse::eventAt (toggle, { 10.0f, 10.0f }));
     EXPECT_TRUE (zel::isLightTheme.load());
     EXPECT_NE (editor->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId), background);
 
-    toggle.mouseUp (mouseEventAt (toggle, 10.0f, 10.0f));
+    toggle.mouseUp (mouse::eventAt (toggle, { 10.0f, 10.0f }));
     EXPECT_FALSE (zel::isLightTheme.load());
     EXPECT_EQ (editor->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId), background);
 

@@ -1,7 +1,9 @@
 #include "editor/LimitFader.h"
+#include "engine/ParameterIds.h"
 #include "kit/Theme.h"
-#include "MouseEvents.h"
 #include "ParameterHost.h"
+#include "support/MouseEvents.h"
+#include "support/ThemeRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +15,15 @@ namespace
 // A 140 x 520 threshold fader (-30..0 dB): track y 40..450 (410 px), thumb centre 40 + (1 - v) x 410.
 struct FaderFixture
 {
-    explicit FaderFixture (const char* id = "threshold", const char* caption = "THRESHOLD")
+    explicit FaderFixture (const char* id = ParameterIds::threshold, const char* caption = "THRESHOLD")
         : fader (host.apvts, id, caption)
     {
         fader.setSize (140, 520);
     }
 
-    void press (float y, juce::ModifierKeys mods = {}) { fader.mouseDown (mouseEventAt (fader, 70.0f, y, mods)); }
-    void drag (float y, juce::ModifierKeys mods = {}) { fader.mouseDrag (mouseEventAt (fader, 70.0f, y, mods)); }
-    void release (float y) { fader.mouseUp (mouseEventAt (fader, 70.0f, y)); }
+    void press (float y, juce::ModifierKeys mods = {}) { fader.mouseDown (mouse::eventAt (fader, { 70.0f, y }, mods)); }
+    void drag (float y, juce::ModifierKeys mods = {}) { fader.mouseDrag (mouse::eventAt (fader, { 70.0f, y }, mods)); }
+    void release (float y) { fader.mouseUp (mouse::eventAt (fader, { 70.0f, y })); }
 
     ParameterHost host;
     LimitFader fader;
@@ -45,15 +47,15 @@ TEST_P (FaderPressAndDrag, GrabsNearTheThumbJumpsElsewhereAndDragsFromThere)
 {
     const auto& c = GetParam();
     FaderFixture f;
-    f.host.setPlain ("threshold", c.startDb);
+    f.host.setPlain (ParameterIds::threshold, c.startDb);
 
     const auto mods = c.shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
     f.press (c.pressY, mods);
-    EXPECT_NEAR (f.host.plain ("threshold"), c.afterPressDb, 1.0e-4f);
+    EXPECT_NEAR (f.host.plain (ParameterIds::threshold), c.afterPressDb, 1.0e-4f);
 
     f.drag (c.dragY, mods);
     f.release (c.dragY);
-    EXPECT_NEAR (f.host.plain ("threshold"), c.afterDragDb, 1.0e-4f);
+    EXPECT_NEAR (f.host.plain (ParameterIds::threshold), c.afterDragDb, 1.0e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, FaderPressAndDrag, ::testing::Values (
@@ -72,17 +74,17 @@ TEST (LimitFader, ShiftReleasedMidDragRescalesTheWholeDistance)
     FaderFixture f;
     f.press (40.0f);
     f.drag (245.0f, juce::ModifierKeys::shiftModifier);
-    EXPECT_NEAR (f.host.plain ("threshold"), -3.0f, 1.0e-4f);
+    EXPECT_NEAR (f.host.plain (ParameterIds::threshold), -3.0f, 1.0e-4f);
     f.drag (245.0f);
-    EXPECT_NEAR (f.host.plain ("threshold"), -15.0f, 1.0e-4f);
+    EXPECT_NEAR (f.host.plain (ParameterIds::threshold), -15.0f, 1.0e-4f);
     f.release (245.0f);
 }
 
 TEST (LimitFader, FollowsParameterChangesMadeElsewhere)
 {
-    FaderFixture f { "ceiling", "CEILING" };
+    FaderFixture f { ParameterIds::ceiling, "CEILING" };
     EXPECT_NEAR (f.fader.getValue(), 11.0f / 12.0f, 1.0e-5f);
-    f.host.setPlain ("ceiling", -6.0f);
+    f.host.setPlain (ParameterIds::ceiling, -6.0f);
     EXPECT_NEAR (f.fader.getValue(), 0.5f, 1.0e-5f);
 }
 
@@ -95,13 +97,13 @@ TEST_P (FaderDoubleClick, SetsTheParameterDefault)
     const auto& c = GetParam();
     FaderFixture f { c.id, "X" };
     f.host.setPlain (c.id, c.startDb);
-    f.fader.mouseDoubleClick (mouseEventAt (f.fader, 70.0f, 300.0f, {}, 2));
+    f.fader.mouseDoubleClick (mouse::eventAt (f.fader, { 70.0f, 300.0f }, {}, 2));
     EXPECT_NEAR (f.host.plain (c.id), c.defaultDb, 1.0e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, FaderDoubleClick, ::testing::Values (
-    DefaultCase { "threshold", "threshold", -12.0f,  0.0f },
-    DefaultCase { "ceiling",   "ceiling",    -6.0f, -1.0f }),
+    DefaultCase { "threshold", ParameterIds::threshold, -12.0f,  0.0f },
+    DefaultCase { "ceiling",   ParameterIds::ceiling,    -6.0f, -1.0f }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct WheelCase { const char* name; float startDb; float deltaY; float expectedDb; };
@@ -112,11 +114,11 @@ TEST_P (FaderWheel, MovesTheNormalisedValueByFiveHundredthsPerUnit)
 {
     const auto& c = GetParam();
     FaderFixture f;
-    f.host.setPlain ("threshold", c.startDb);
+    f.host.setPlain (ParameterIds::threshold, c.startDb);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = c.deltaY;
-    f.fader.mouseWheelMove (mouseEventAt (f.fader, 70.0f, 300.0f), wheel);
-    EXPECT_NEAR (f.host.plain ("threshold"), c.expectedDb, 1.0e-4f);
+    f.fader.mouseWheelMove (mouse::eventAt (f.fader, { 70.0f, 300.0f }), wheel);
+    EXPECT_NEAR (f.host.plain (ParameterIds::threshold), c.expectedDb, 1.0e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, FaderWheel, ::testing::Values (
@@ -156,8 +158,8 @@ TEST (LimitFader, ScaleNumbersOfBothFaders)
     {
         return LimitFader::scaleNumbers (host.apvts.getParameter (id)->getNormalisableRange()).joinIntoString ("|");
     };
-    EXPECT_EQ (numbers ("threshold"), "0|" + m + "5|" + m + "10|" + m + "15|" + m + "20|" + m + "25|" + m + "30");
-    EXPECT_EQ (numbers ("ceiling"), "0|" + m + "2|" + m + "4|" + m + "6|" + m + "8|" + m + "10|" + m + "12");
+    EXPECT_EQ (numbers (ParameterIds::threshold), "0|" + m + "5|" + m + "10|" + m + "15|" + m + "20|" + m + "25|" + m + "30");
+    EXPECT_EQ (numbers (ParameterIds::ceiling), "0|" + m + "2|" + m + "4|" + m + "6|" + m + "8|" + m + "10|" + m + "12");
 }
 
 // Paints a 140 x 520 threshold fader at 0 dB (thumb centre y 40) into a transparent image.
@@ -177,6 +179,7 @@ class FaderMeterPaint : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P (FaderMeterPaint, BarFillsFromTheLevelDownToTheMeterFoot)
 {
+    const ScopedThemeRestore theme;
     zel::isLightTheme = false;
     const auto& c = GetParam();
     const auto image = paintFader (c.level, c.peak);
@@ -198,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P (Table, FaderMeterPaint, ::testing::Values (
 
 TEST (LimitFader, ScaleTicksAndThumbGripSitOnTheirRows)
 {
+    const ScopedThemeRestore theme;
     zel::isLightTheme = false;
     const auto image = paintFader (0.0f, 0.0f);
     for (int y : { 40, 108, 176, 245, 313, 381, 450 })

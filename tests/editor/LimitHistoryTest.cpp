@@ -1,5 +1,6 @@
 #include "editor/LimitHistory.h"
 #include "kit/Theme.h"
+#include "support/ThemeRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ class HistoryLevelMapping : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P (HistoryLevelMapping, IsLinearInAmplitudeUpTo042OfTheHeight)
 {
+    const ScopedThemeRestore theme;
     const auto& c = GetParam();
     EXPECT_NEAR (LimitHistory::levelToHalfHeight (c.db, 230.0f), c.expectedHalfHeight, 0.01f);
 }
@@ -83,6 +85,7 @@ class HistoryCurve : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P (HistoryCurve, HangsFromTheTopAndStopsAt12dB)
 {
+    const ScopedThemeRestore theme;
     const auto& c = GetParam();
     LimitHistory history;
     for (int i = 0; i < 240; ++i)
@@ -107,6 +110,7 @@ class HistoryCeiling : public ::testing::TestWithParam<CeilingCase> {};
 
 TEST_P (HistoryCeiling, DashedLinesMirrorAboutTheCentreWithTheLabelAbove)
 {
+    const ScopedThemeRestore theme;
     const auto& c = GetParam();
     LimitHistory history;
     for (int i = 0; i < 240; ++i)   // 12 dB keeps the curve at y 121, clear of lines and label
@@ -139,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P (Table, HistoryCeiling, ::testing::Values (
 
 TEST (LimitHistory, BarsShowInputBeyondTheOutputAroundTheCentre)
 {
+    const ScopedThemeRestore theme;
     LimitHistory history;
     for (int i = 0; i < 240; ++i)
         history.push (12.0f, 0.0f, -6.0f, -12.0f);
@@ -155,6 +160,7 @@ TEST (LimitHistory, BarsShowInputBeyondTheOutputAroundTheCentre)
 
 TEST (LimitHistory, VignetteOnlyInTheDarkTheme)
 {
+    const ScopedThemeRestore theme;
     LimitHistory history;
     const auto light = paintHistory (history, true);
     EXPECT_EQ (light.getPixelAt (20, 100), zel::getPalette().historyBackground);

@@ -1,5 +1,6 @@
 #include "editor/LimitContent.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -151,8 +152,8 @@ TEST_P (MeterTickHistory, PushesDrivenInputOutputAndCeilingInDecibels)
 {
     const auto& c = GetParam();
     TickFixture f;
-    f.setPlain ("threshold", c.thresholdDb);
-    f.setPlain ("ceiling", c.ceilingDb);
+    f.setPlain (ParameterIds::threshold, c.thresholdDb);
+    f.setPlain (ParameterIds::ceiling, c.ceilingDb);
     f.tick (c.in, c.out, 3.0f);
 
     const auto& h = f.content.history;
@@ -187,7 +188,7 @@ TEST_P (RecordSafeDimming, DimsReleaseControlsOnlyInRecordSafe)
 {
     const auto& c = GetParam();
     TickFixture f;
-    f.setPlain ("mode", c.firstMode);
+    f.setPlain (ParameterIds::mode, c.firstMode);
     EXPECT_FLOAT_EQ (f.content.releaseKnob.getAlpha(), 1.0f);
     f.tick (0.0f, 0.0f);
     // Components keep their alpha as a byte, so 0.35 reads back as 89 / 255.
@@ -195,7 +196,7 @@ TEST_P (RecordSafeDimming, DimsReleaseControlsOnlyInRecordSafe)
     EXPECT_NEAR (f.content.autoReleaseToggle.getAlpha(), c.expectedFirst, 1.0f / 255.0f);
     EXPECT_EQ (f.content.lastMode, (int) c.firstMode);
 
-    f.setPlain ("mode", c.secondMode);
+    f.setPlain (ParameterIds::mode, c.secondMode);
     f.tick (0.0f, 0.0f);
     EXPECT_NEAR (f.content.releaseKnob.getAlpha(), c.expectedSecond, 1.0f / 255.0f);
     EXPECT_NEAR (f.content.autoReleaseToggle.getAlpha(), c.expectedSecond, 1.0f / 255.0f);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "WidgetTestSupport.h"
 #include "kit/Header.h"
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -15,7 +15,6 @@ class HeaderTest : public ::testing::Test
 protected:
     ~HeaderTest() override
     {
-        zel::isLightTheme = savedFlag;
         // Leave the shared object as a process that never painted a header has it.
         auto* gfx = zel::SharedGfx::getInstance();
         gfx->logo = {};
@@ -52,7 +51,7 @@ protected:
         return image.getClippedImage (area).createCopy();
     }
 
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
 };
 
 TEST_F (HeaderTest, ChildrenAreLaidOutFromTheRightEdge)

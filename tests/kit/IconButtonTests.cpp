@@ -4,10 +4,12 @@
 #include "kit/IconButton.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
-using widgettest::click;
+using mouse::click;
 using juce::ModifierKeys;
 
 struct ReleaseCase
@@ -57,7 +59,7 @@ TEST (IconButton, ReleaseWithoutCallbackDoesNothing)
 // their open side, the gear has a hole in the middle and teeth at radius 8.
 TEST (IconButton, DrawsItsIconAroundTheCentre)
 {
-    const bool savedFlag = zel::isLightTheme.load();
+    const ScopedThemeRestore theme;
     zel::isLightTheme = false;
     const auto icon = juce::Colour (0xFFC9D1DFu);
     const auto background = juce::Colour (0xFF0B1018u);
@@ -93,6 +95,5 @@ TEST (IconButton, DrawsItsIconAroundTheCentre)
     // Frame: controlBackground fill, outline in the palette colour.
     EXPECT_EQ (gear.getPixelAt (5, 17), background);
     EXPECT_TRUE (probe::near (gear.getPixelAt (0, 17), juce::Colour (0xFF1C2432u), 2));
-    zel::isLightTheme = savedFlag;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/KnobFace.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -15,12 +16,6 @@ constexpr float sweep = 4.712389f;
 class KnobFaceTest : public ::testing::Test
 {
 protected:
-    ~KnobFaceTest() override
-    {
-        zel::isLightTheme = savedFlag;
-        zel::getAccentColours() = savedAccents;
-    }
-
     static juce::Image face (float size, float position, bool hover = false, bool enabled = true,
                              juce::Colour background = juce::Colours::transparentBlack)
     {
@@ -76,8 +71,7 @@ protected:
         return probe::near (a.withAlpha ((juce::uint8) 255), b.withAlpha ((juce::uint8) 255), tolerance);
     }
 
-    bool savedFlag = zel::isLightTheme.load();
-    zel::AccentColours savedAccents = zel::getAccentColours();
+    ScopedThemeRestore theme;
 };
 
 TEST_F (KnobFaceTest, NothingIsDrawnBelowTenPixels)

@@ -5,10 +5,10 @@
 #include "kit/Knob.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
 
 namespace
 {
-using widgettest::makeMouseEvent;
 
 // A knob on "release" (1 to 1000 ms, default 100) whose value text records what it was asked for.
 class KnobTest : public ::testing::Test
@@ -30,9 +30,9 @@ protected:
     {
         const juce::Point<float> start (41.0f, 41.0f), end (41.0f + dx, 41.0f + dy);
         auto& s = slider();
-        s.mouseDown (makeMouseEvent (s, start, juce::ModifierKeys::leftButtonModifier, start, 1, false));
-        s.mouseDrag (makeMouseEvent (s, end, juce::ModifierKeys::leftButtonModifier, start, 1, true));
-        s.mouseUp (makeMouseEvent (s, end, juce::ModifierKeys::leftButtonModifier, start, 1, true));
+        s.mouseDown (mouse::eventAt (s, start, juce::ModifierKeys::leftButtonModifier));
+        s.mouseDrag (mouse::makeEvent (s, end, juce::ModifierKeys::leftButtonModifier, start, 1, true));
+        s.mouseUp (mouse::makeEvent (s, end, juce::ModifierKeys::leftButtonModifier, start, 1, true));
     }
 
     TestProcessor processor;
@@ -94,7 +94,7 @@ TEST_F (KnobTest, DoubleClickSetsTheDefaultInOneGesture)
     widgettest::GestureCounter gestures (*processor.apvts.getParameter ("release"));
 
     auto& s = slider();
-    s.mouseDoubleClick (makeMouseEvent (s, { 20.0f, 60.0f }, juce::ModifierKeys::leftButtonModifier, { 20.0f, 60.0f }, 2, false));
+    s.mouseDoubleClick (mouse::eventAt (s, { 20.0f, 60.0f }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_FLOAT_EQ (processor.getPlain ("release"), 100.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
@@ -147,7 +147,7 @@ TEST (Knob, UnknownIdLeavesTheSliderUnbound)
     auto& slider = *dynamic_cast<juce::Slider*> (knob.getChildComponent (0));
     EXPECT_EQ (slider.getMaximum(), 10.0);
     slider.setValue (4.0);
-    slider.mouseDoubleClick (makeMouseEvent (slider, { 41.0f, 41.0f }, juce::ModifierKeys::leftButtonModifier, { 41.0f, 41.0f }, 2, false));
+    slider.mouseDoubleClick (mouse::eventAt (slider, { 41.0f, 41.0f }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (slider.getValue(), 4.0);
     EXPECT_GT (probe::inkCount (widgettest::snapshot (knob), 100), 50);
 }

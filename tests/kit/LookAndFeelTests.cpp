@@ -6,6 +6,7 @@
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -13,14 +14,7 @@ namespace
 class KitLookAndFeelTest : public ::testing::Test
 {
 protected:
-    ~KitLookAndFeelTest() override
-    {
-        zel::isLightTheme = savedFlag;
-        zel::getAccentColours() = savedAccents;
-    }
-
-    bool savedFlag = zel::isLightTheme.load();
-    zel::AccentColours savedAccents = zel::getAccentColours();
+    ScopedThemeRestore theme;
 };
 
 struct ColourIdCase

@@ -4,6 +4,7 @@
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -160,11 +161,10 @@ protected:
         zel::isLightTheme = GetParam();
         image = probe::render (140, 100, [] (juce::Graphics& g) { zel::drawCard (g, { 0, 0, 100, 50 }, 14.0f); }, 20, 20);
     }
-    void TearDown() override { zel::isLightTheme = savedFlag; }
 
     juce::Colour at (int x, int y) const { return image.getPixelAt (x + 20, y + 20); }
 
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     juce::Image image;
 };
 

@@ -4,10 +4,12 @@
 #include "kit/PresetBox.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
-using widgettest::click;
+using mouse::click;
 
 class PresetBoxTest : public ::testing::Test
 {
@@ -17,14 +19,13 @@ protected:
         zel::isLightTheme = false;
         box.setBounds (0, 0, 150, 34);
     }
-    ~PresetBoxTest() override { zel::isLightTheme = savedFlag; }
 
     // In the dark theme the name (textPrimary 0xFFE9EEF8) is far brighter than the caption and
     // the mark (textSecondary 0xFF7C879A): a pixel with green above 170 belongs to the name.
     static bool isNameInk (juce::Colour c) { return c.getGreen() > 170; }
     static bool isSecondaryInk (juce::Colour c) { return c.getGreen() > 60 && c.getGreen() <= 170; }
 
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     zel::zel_default::PresetBox box;
 };
 

@@ -6,6 +6,7 @@
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
 #include "support/TempHome.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -42,8 +43,6 @@ private:
 class ScaledEditorTest : public ::testing::Test
 {
 protected:
-    ~ScaledEditorTest() override { zel::isLightTheme = savedFlag; }
-
     juce::File settingsFolder() const { return home.documents().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL"); }
     juce::File windowFile() const { return settingsFolder().getChildFile ("window_RIR-EVARE.txt"); }
 
@@ -79,7 +78,7 @@ protected:
     }
 
     ScopedTempHome home;
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     TestProcessor processor;
     juce::Component content;
 };

@@ -5,10 +5,12 @@
 #include "kit/Segmented.h"
 #include "kit/Theme.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
-using widgettest::click;
+using mouse::click;
 
 // A 360 x 38 control on "mode" (default 1) with the limiter's three choices, dark theme.
 class SegmentedTest : public ::testing::Test
@@ -19,7 +21,6 @@ protected:
         zel::isLightTheme = false;
         segmented.setBounds (0, 0, 360, 38);
     }
-    ~SegmentedTest() override { zel::isLightTheme = savedFlag; }
 
     juce::AudioProcessorParameter& parameter() { return *processor.apvts.getParameter ("mode"); }
 
@@ -29,7 +30,7 @@ protected:
     static bool isGlow (juce::Colour c) { return c.getBlue() > 70 && c.getBlue() < 110; }
     static bool isBody (juce::Colour c) { return c == juce::Colour (0xFF0B1018u); }
 
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     TestProcessor processor;
     zel::zel_default::Segmented segmented { processor.apvts, "mode", { "RECORD SAFE", "MIX", "LOUD" } };
 };

@@ -2,6 +2,7 @@
 
 #include "kit/Theme.h"
 #include "support/TempHome.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
@@ -9,8 +10,6 @@ namespace
 class ThemeTest : public ::testing::Test
 {
 protected:
-    ~ThemeTest() override { zel::isLightTheme = savedFlag; }
-
     juce::File settingsFolder() const { return home.documents().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL"); }
     juce::File themeFile() const { return settingsFolder().getChildFile ("theme.txt"); }
 
@@ -32,7 +31,7 @@ protected:
     }
 
     ScopedTempHome home;
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
 };
 
 TEST_F (ThemeTest, SettingsFolderIsKeldaAudioZelUnderDocumentsAndIsCreated)
@@ -191,13 +190,12 @@ TEST (Accents, DefaultToTheKitPairAndAreWrittenThroughTheReference)
     EXPECT_EQ (accents.accent1, juce::Colour (0xFF24C9FFu));
     EXPECT_EQ (accents.accent2, juce::Colour (0xFFB46BFFu));
 
-    const auto saved = accents;
+    const ScopedThemeRestore theme;
     accents.accent1 = juce::Colour (0xFFFF3D6Eu);
     accents.accent2 = juce::Colour (0xFF7A5CFFu);
     EXPECT_EQ (&zel::getAccentColours(), &accents);
     EXPECT_EQ (zel::getAccentColours().accent1, juce::Colour (0xFFFF3D6Eu));
     EXPECT_EQ (zel::getAccentColours().accent2, juce::Colour (0xFF7A5CFFu));
-    accents = saved;
 }
 
 TEST (ThemeFlag, StartsDark)

@@ -4,11 +4,13 @@
 #include "kit/Theme.h"
 #include "kit/ThemeToggle.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
 #include "support/TempHome.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
-using widgettest::click;
+using mouse::click;
 
 class ThemeToggleTest : public ::testing::Test
 {
@@ -18,7 +20,6 @@ protected:
         zel::isLightTheme = false;
         toggle.setBounds (0, 0, 62, 34);
     }
-    ~ThemeToggleTest() override { zel::isLightTheme = savedFlag; }
 
     juce::File themeFile() const { return home.documents().getChildFile ("KELDA-AUDIO/ZEL/theme.txt"); }
 
@@ -30,7 +31,7 @@ protected:
     }
 
     ScopedTempHome home;
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     zel::zel_default::ThemeToggle toggle;
 };
 

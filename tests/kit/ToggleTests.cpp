@@ -5,10 +5,12 @@
 #include "kit/Theme.h"
 #include "kit/Toggle.h"
 #include "support/ImageProbe.h"
+#include "support/MouseEvents.h"
+#include "support/ThemeRestore.h"
 
 namespace
 {
-using widgettest::click;
+using mouse::click;
 
 // A 200 x 22 toggle on "truepeak" (off), dark theme.
 class ToggleTest : public ::testing::Test
@@ -19,11 +21,10 @@ protected:
         zel::isLightTheme = false;
         toggle.setBounds (0, 0, 200, 22);
     }
-    ~ToggleTest() override { zel::isLightTheme = savedFlag; }
 
     juce::AudioProcessorParameter& parameter() { return *processor.apvts.getParameter ("truepeak"); }
 
-    bool savedFlag = zel::isLightTheme.load();
+    ScopedThemeRestore theme;
     TestProcessor processor;
     zel::zel_default::Toggle toggle { processor.apvts, "truepeak", "TRUE PEAK" };
 };
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ToggleRelease, ::testing::Values (
 TEST_F (ToggleTest, PressDoesNothing)
 {
     widgettest::GestureCounter gestures (parameter());
-    toggle.mouseDown (widgettest::makeMouseEvent (toggle, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, { 10.0f, 10.0f }, 1, false));
+    toggle.mouseDown (mouse::eventAt (toggle, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (gestures.begins + gestures.changes, 0);
 }
 

@@ -2,37 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Helpers of the kit widget tests: mouse events built the way the framework builds them and
-    handed straight to a component, a recorder of repaint requests, a counter of change gestures
-    and a snapshot painter. */
+/** Helpers of the kit widget tests: a recorder of repaint requests, a counter of change gestures
+    and a snapshot painter. Mouse events come from support/MouseEvents.h. */
 namespace widgettest
 {
-inline juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> position,
-                                        juce::ModifierKeys mods, juce::Point<float> downPosition,
-                                        int clicks, bool wasDragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now,
-                             clicks, wasDragged);
-}
-
-/** A press at `at` followed by a release at `releaseAt` with the given button. */
-inline void click (juce::Component& target, juce::Point<float> at, juce::Point<float> releaseAt,
-                   juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
-{
-    target.mouseDown (makeMouseEvent (target, at, button, at, 1, false));
-    target.mouseUp (makeMouseEvent (target, releaseAt, button, at, 1, at != releaseAt));
-}
-
-inline void click (juce::Component& target, juce::Point<float> at,
-                   juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
-{
-    click (target, at, at, button);
-}
-
 /** Counts the repaint requests that reach a component, through the framework's cached-image
     hook (a visible component tells its cached image what became dirty). Installed on a component
     it replaces that component's painting, so take it off before taking a snapshot. */

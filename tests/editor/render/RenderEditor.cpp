@@ -4,7 +4,8 @@
 
 #include "editor/LimitEditor.h"
 #include "engine/LimitProcessor.h"
-#include "MouseEvents.h"
+#include "engine/ParameterIds.h"
+#include "support/MouseEvents.h"
 #include "support/TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,8 +84,8 @@ int main (int argc, char** argv)
 
     LimitProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
-    processor.apvts.getParameter ("threshold")->setValueNotifyingHost (processor.apvts.getParameter ("threshold")->convertTo0to1 (-9.0f));
-    processor.apvts.getParameter ("mode")->setValueNotifyingHost (processor.apvts.getParameter ("mode")->convertTo0to1 (2.0f));
+    processor.apvts.getParameter (ParameterIds::threshold)->setValueNotifyingHost (processor.apvts.getParameter (ParameterIds::threshold)->convertTo0to1 (-9.0f));
+    processor.apvts.getParameter (ParameterIds::mode)->setValueNotifyingHost (processor.apvts.getParameter (ParameterIds::mode)->convertTo0to1 (2.0f));
     processor.presetBank.currentPresetName = "Trap Master Loud";
 
     std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditor());
@@ -96,7 +97,7 @@ int main (int argc, char** argv)
     ok &= writePng (editor, outDir.getChildFile ("editor-1100-dark.png"));
 
     auto& toggle = editor.getContent().header.themeToggle;
-    toggle.mouseUp (mouseEventAt (toggle, 10.0f, 10.0f));
+    toggle.mouseUp (mouse::eventAt (toggle, { 10.0f, 10.0f }));
     drive (processor, editor, sampleIndex, 1.0);
     ok &= writePng (editor, outDir.getChildFile ("editor-1100-light.png"));
 
@@ -104,8 +105,8 @@ int main (int argc, char** argv)
     drive (processor, editor, sampleIndex, 1.0);
     ok &= writePng (editor, outDir.getChildFile ("editor-1760-light.png"));
 
-    toggle.mouseUp (mouseEventAt (toggle, 10.0f, 10.0f));
-    processor.apvts.getParameter ("mode")->setValueNotifyingHost (0.0f);
+    toggle.mouseUp (mouse::eventAt (toggle, { 10.0f, 10.0f }));
+    processor.apvts.getParameter (ParameterIds::mode)->setValueNotifyingHost (0.0f);
     editor.setSize (660, 420);
     drive (processor, editor, sampleIndex, 1.0);
     ok &= writePng (editor, outDir.getChildFile ("editor-660-dark-recordsafe.png"));

@@ -14,7 +14,7 @@ namespace
 {
 juce::File windowFile (const ScopedTempHome& home)
 {
-    return home.documents().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL").getChildFile ("window_RIR-EVARE.txt");
+    return home.kitSettingsFolder().getChildFile ("window_RIR-EVARE.txt");
 }
 
 std::unique_ptr<LimitEditor> openEditor (LimitProcessor& processor)

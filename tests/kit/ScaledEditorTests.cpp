@@ -43,7 +43,7 @@ private:
 class ScaledEditorTest : public ::testing::Test
 {
 protected:
-    juce::File settingsFolder() const { return home.documents().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL"); }
+    juce::File settingsFolder() const { return home.kitSettingsFolder(); }
     juce::File windowFile() const { return settingsFolder().getChildFile ("window_RIR-EVARE.txt"); }
 
     void writeWindowFile (const juce::String& text) const
@@ -54,12 +54,7 @@ protected:
         ASSERT_TRUE (windowFile().appendText (text, false, false, nullptr));
     }
 
-    std::string windowFileBytes() const
-    {
-        juce::MemoryBlock data;
-        windowFile().loadFileAsData (data);
-        return data.toString().toStdString();
-    }
+    std::string windowFileBytes() const { return ScopedTempHome::textOf (windowFile()); }
 
     std::unique_ptr<TestEditor> makeEditor()
     {

@@ -10,7 +10,7 @@ namespace
 class ThemeTest : public ::testing::Test
 {
 protected:
-    juce::File settingsFolder() const { return home.documents().getChildFile ("KELDA-AUDIO").getChildFile ("ZEL"); }
+    juce::File settingsFolder() const { return home.kitSettingsFolder(); }
     juce::File themeFile() const { return settingsFolder().getChildFile ("theme.txt"); }
 
     void writeThemeBytes (const std::string& bytes) const
@@ -23,12 +23,7 @@ protected:
         ASSERT_EQ (themeFile().getSize(), (juce::int64) bytes.size());
     }
 
-    std::string readThemeBytes() const
-    {
-        juce::MemoryBlock data;
-        themeFile().loadFileAsData (data);
-        return data.toString().toStdString();
-    }
+    std::string readThemeBytes() const { return ScopedTempHome::textOf (themeFile()); }
 
     ScopedTempHome home;
     ScopedThemeRestore theme;

@@ -21,14 +21,8 @@ protected:
         toggle.setBounds (0, 0, 62, 34);
     }
 
-    juce::File themeFile() const { return home.documents().getChildFile ("KELDA-AUDIO/ZEL/theme.txt"); }
-
-    std::string themeFileBytes() const
-    {
-        juce::MemoryBlock data;
-        themeFile().loadFileAsData (data);
-        return data.toString().toStdString();
-    }
+    juce::File themeFile() const { return home.kitSettingsFolder().getChildFile ("theme.txt"); }
+    std::string themeFileBytes() const { return ScopedTempHome::textOf (themeFile()); }
 
     ScopedTempHome home;
     ScopedThemeRestore theme;

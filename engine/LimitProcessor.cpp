@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+// The plug-in state carries ProductInfo::version; the build must name the same one.
+static_assert (std::string_view (ProductInfo::version) == RIR_PROJECT_VERSION,
+               "ProductInfo::version differs from the project version in CMakeLists.txt");
 
 namespace
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Parameters.h"
+#include "engine/ProductInfo.h"
 #include "support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,7 +10,7 @@
     tests that need the parameters but no DSP. */
 struct ParameterHost : StubProcessor
 {
-    ParameterHost() : StubProcessor ("host"), apvts (*this, nullptr, "RIREVARE", createParameterLayout()) {}
+    ParameterHost() : StubProcessor ("host"), apvts (*this, nullptr, ProductInfo::stateType, createParameterLayout()) {}
 
     float plain (const char* id) const { return apvts.getRawParameterValue (id)->load(); }
 

@@ -36,7 +36,6 @@ juce::String oneDecimal (float v)
 {
     return juce::String ((double) v, 1);
 }
-
 } // namespace
 
 LimitContent::LimitContent (LimitProcessor& p, std::function<void()> onThemeChanged)
@@ -267,7 +266,8 @@ void LimitContent::paintStaticLayer (juce::Graphics& g) const
     g.setColour (palette.textSecondary);
     const juce::Rectangle<float> footer { 26.0f, 664.0f, std::max (w - 52.0f, 0.0f), 36.0f };
     const auto footerFont = zel::getKitFont (10.5f, 0);
-    zel::drawTrackedText (g, juce::String (ProductInfo::name) + "   v" + ProductInfo::version, footer, footerFont, 3.5f, juce::Justification::centredLeft);
+    zel::drawTrackedText (g, juce::String (ProductInfo::name) + "   v" + ProductInfo::version, footer, footerFont, 3.5f,
+                          juce::Justification::centredLeft);
     zel::drawTrackedText (g, "LOUD. NEVER CLIPS.", footer, footerFont, 3.5f, juce::Justification::centredRight);
 }
 

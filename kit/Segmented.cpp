@@ -28,7 +28,7 @@ void Segmented::mouseUp (const juce::MouseEvent& e)
     const auto p = e.getPosition();
     const int n = choices.size();
 
-    if (n == 0 || p.x < 0 || p.y < 0 || p.x >= getWidth() || p.y >= getHeight())
+    if (n == 0 || ! getLocalBounds().contains (p))
         return;
 
     const int index = juce::jmin (n - 1, (int) ((float) p.x / (float) getWidth() * (float) n));

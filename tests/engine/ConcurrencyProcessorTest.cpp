@@ -2,6 +2,7 @@
 
 #include "dsp/LimitEngineTestSignals.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <atomic>
 #include <cmath>
@@ -84,7 +85,7 @@ TEST (ConcurrencyProcessor, BlocksStayWithinTheCeilingWhileTheMessageThreadChang
         switch (changes++ % 4)
         {
             case 0:
-                for (const auto* id : { "threshold", "ceiling", "release", "autorel", "mode", "truepeak", "dither" })
+                for (const auto* id : ParameterIds::all)
                 {
                     auto* parameter = processor.apvts.getParameter (id);
                     setParameterFromPlainValue (*parameter, parameter->convertFrom0to1 (random.nextFloat()));

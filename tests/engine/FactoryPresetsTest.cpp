@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <set>
 
@@ -114,7 +115,7 @@ TEST (FactoryPresetApply, DefaultPresetEqualsANewProcessor)
     moved.presetBank.currentPresetName = "Something";
     moved.presetBank.applyFactoryPreset (0);
 
-    for (const auto* id : { "threshold", "ceiling", "release", "autorel", "mode", "truepeak", "dither" })
+    for (const auto* id : ParameterIds::all)
         EXPECT_EQ (rawValue (moved, id), rawValue (fresh, id)) << id;
 
     EXPECT_EQ (moved.presetBank.currentPresetName, juce::String ("Default"));

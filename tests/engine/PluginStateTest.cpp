@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <iterator>
 #include <vector>
 
 namespace
 {
-const char* const parameterIds[] = { "threshold", "ceiling", "release", "autorel", "mode", "truepeak", "dither" };
-
 // What a newly constructed processor saves: the framework's XML declaration, one blank, then the
 // whole tree on one line, the children in id order and every value in JUCE's double format.
 const char* const newProcessorState =
@@ -109,7 +108,7 @@ TEST (PluginStateRestore, RoundTripIntoAnotherProcessorGivesSameValuesAndName)
     LimitProcessor other;
     restore (other, stateOf (moved.p));
 
-    for (const auto* id : parameterIds)
+    for (const auto* id : ParameterIds::all)
         EXPECT_EQ (rawValue (other, id), rawValue (moved.p, id)) << id;
 
     EXPECT_EQ (other.presetBank.currentPresetName, juce::String ("Before"));

@@ -2,6 +2,7 @@
 
 #include "dsp/LimitEngineTestSignals.h"
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <algorithm>
 
@@ -110,7 +111,7 @@ TEST (ProcessorBlock, OutputIsTheEngineOutputWithTheParameterSnapshot)
     const auto processed = renderBlocks (p, input, 480);
 
     LimitEngine reference;
-    prepareEngine (reference, 48000.0, 2, 480, makeSettings (1, p.apvts.getRawParameterValue ("ceiling")->load(), -6.0f, true, true, 80.0f, true));
+    prepareEngine (reference, 48000.0, 2, 480, makeSettings (1, p.apvts.getRawParameterValue (ParameterIds::ceiling)->load(), -6.0f, true, true, 80.0f, true));
     const auto expected = render (reference, input, 480);
 
     EXPECT_TRUE (sameBits (processed[0], expected[0]));

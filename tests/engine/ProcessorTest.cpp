@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/LimitProcessor.h"
+#include "engine/ParameterIds.h"
 #include "support/AllocationCounter.h"
 
 #include <memory>
@@ -51,7 +52,7 @@ TEST (ProcessorPrograms, AreTheFactoryPresets)
 
     p.setCurrentProgram (3);
     EXPECT_EQ (p.presetBank.currentPresetName, juce::String ("Beat Master Clean"));
-    EXPECT_EQ (p.apvts.getRawParameterValue ("threshold")->load(), -6.0f);
+    EXPECT_EQ (p.apvts.getRawParameterValue (ParameterIds::threshold)->load(), -6.0f);
     EXPECT_EQ (p.getCurrentProgram(), 0);
 
     p.setCurrentProgram (10);
@@ -108,12 +109,12 @@ TEST_P (ProcessorSnapshot, RoundsTheModeHalfToEvenAndSwitchesStrictlyAboveHalf)
 {
     const auto& c = GetParam();
     LimitProcessor p;
-    p.apvts.getRawParameterValue ("mode")->store (c.rawMode);
-    for (const auto* id : { "autorel", "truepeak", "dither" })
+    p.apvts.getRawParameterValue (ParameterIds::mode)->store (c.rawMode);
+    for (const auto* id : { ParameterIds::autoRelease, ParameterIds::truePeak, ParameterIds::dither })
         p.apvts.getRawParameterValue (id)->store (c.rawSwitch);
-    p.apvts.getRawParameterValue ("threshold")->store (-7.5f);
-    p.apvts.getRawParameterValue ("ceiling")->store (-2.5f);
-    p.apvts.getRawParameterValue ("release")->store (123.4f);
+    p.apvts.getRawParameterValue (ParameterIds::threshold)->store (-7.5f);
+    p.apvts.getRawParameterValue (ParameterIds::ceiling)->store (-2.5f);
+    p.apvts.getRawParameterValue (ParameterIds::release)->store (123.4f);
 
     auto buffer = filledBuffer (2, 64, 0.0f);
     processOnce (p, buffer);
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorSnapshot, ::testing::Values (
 TEST (ProcessorBlock, EmptyBlockTakesNoSnapshot)
 {
     LimitProcessor p;
-    p.apvts.getRawParameterValue ("threshold")->store (-9.0f);
+    p.apvts.getRawParameterValue (ParameterIds::threshold)->store (-9.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
     processOnce (p, empty);

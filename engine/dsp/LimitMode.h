@@ -6,5 +6,5 @@ enum class LimitMode : int
 {
     recordSafe = 0,  // 40 ms automatic release whatever the release settings say
     mix = 1,         // the release and auto release the user sets
-    loud = 2         // the release shortened by 0.6 and a soft clip before the ceiling
+    loud = 2         // the release times 0.6, and a soft clip on the driven input
 };

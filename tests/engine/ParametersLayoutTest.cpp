@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace
 {
@@ -100,6 +101,7 @@ struct SnapCase
     float plain;
     float expected;
 };
+void PrintTo (const SnapCase& row, std::ostream* os) { *os << row.name; }
 
 class ParametersSnap : public ::testing::TestWithParam<SnapCase> {};
 

@@ -2,6 +2,8 @@
 
 #include "engine/Parameters.h"
 
+#include <ostream>
+
 namespace
 {
 // Expected texts are written with "-" for readability and turned into U+2212 here, so a plain
@@ -17,6 +19,7 @@ struct TextCase
     float value;
     const char* expected;
 };
+void PrintTo (const TextCase& row, std::ostream* os) { *os << row.name; }
 
 std::string caseName (const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
 

@@ -4,6 +4,7 @@
 #include "engine/ParameterIds.h"
 
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -230,6 +231,7 @@ struct AcceptedCase
     const char* id;
     float expectedValue;
 };
+void PrintTo (const AcceptedCase& row, std::ostream* os) { *os << row.name; }
 
 class PluginStateAccepted : public ::testing::TestWithParam<AcceptedCase> {};
 

@@ -5,6 +5,7 @@
 #include "engine/ParameterIds.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace
 {
@@ -50,6 +51,7 @@ struct LatencyCase
     int latency;
     int chunk;
 };
+void PrintTo (const LatencyCase& row, std::ostream* os) { *os << row.name; }
 
 class ProcessorLatency : public ::testing::TestWithParam<LatencyCase> {};
 

@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -68,6 +69,7 @@ struct LayoutCase
     juce::Array<juce::AudioChannelSet> inputs, outputs;
     bool accepted;
 };
+void PrintTo (const LayoutCase& row, std::ostream* os) { *os << row.name; }
 
 class ProcessorBusLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -101,6 +103,7 @@ struct SnapshotCase
     int mode;
     bool switchOn;
 };
+void PrintTo (const SnapshotCase& row, std::ostream* os) { *os << row.name; }
 
 class ProcessorSnapshot : public ::testing::TestWithParam<SnapshotCase> {};
 

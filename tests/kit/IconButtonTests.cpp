@@ -7,6 +7,8 @@
 #include "support/MouseEvents.h"
 #include "support/ThemeRestore.h"
 
+#include <ostream>
+
 namespace
 {
 using mouse::click;
@@ -19,6 +21,7 @@ struct ReleaseCase
     int button;
     bool clicks;
 };
+void PrintTo (const ReleaseCase& row, std::ostream* os) { *os << row.name; }
 
 class IconButtonRelease : public ::testing::TestWithParam<ReleaseCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "platform/SafeFiles.h"
 #include "support/ChildProcesses.h"
+#include "support/CreatedNames.h"
 #include "support/FakeOpener.h"
 #include "support/FileSizeLimit.h"
 #include "support/HangGuard.h"
@@ -9,7 +10,6 @@
 #include "support/TempHome.h"
 #include "support/UnprivilegedFileAccess.h"
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace
@@ -212,30 +212,6 @@ TEST_F (SafeFiles, ReplaceIntoAReadOnlyFolderOrOverAFolderFailsAndChangesNothing
     }
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
     EXPECT_EQ (entries(), juce::StringArray ("taken"));
-}
-
-/** The names created in the folder while the call runs, in order (inotify). */
-juce::StringArray namesCreatedDuring (const juce::File& watched, const std::function<void()>& call)
-{
-    juce::StringArray names;
-    const int fd = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || ::inotify_add_watch (fd, watched.getFullPathName().toRawUTF8(), IN_CREATE) < 0)
-        return names;
-
-    call();
-
-    alignas (inotify_event) char buffer[65536];
-    for (ssize_t length; (length = ::read (fd, buffer, sizeof (buffer))) > 0;)
-        for (char* p = buffer; p < buffer + length;)
-        {
-            const auto* event = reinterpret_cast<const inotify_event*> (p);
-            if (event->len > 0)
-                names.add (juce::String (juce::CharPointer_UTF8 (event->name)));
-            p += sizeof (inotify_event) + event->len;
-        }
-
-    ::close (fd);
-    return names;
 }
 
 struct TemporaryNameCase

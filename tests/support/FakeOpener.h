@@ -51,18 +51,12 @@ public:
         gone, or left defunct for its parent to reap. */
     bool waitUntilEnded() const
     {
-        const auto stat = juce::File ("/proc").getChildFile (recordedLines()[2]).getChildFile ("stat");
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-        while (juce::Time::getMillisecondCounter() < deadline)
+        const auto pid = recordedLines()[2];
+        return pid.isNotEmpty() && pollUntil ([&]
         {
-            const auto text = stat.loadFileAsString();
-            if (text.isEmpty() || text.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z'))
-                return true;
-            juce::Thread::sleep (5);
-        }
-
-        return false;
+            const auto state = processStatus (pid).state;
+            return state.empty() || state == "Z";
+        });
     }
 
 private:

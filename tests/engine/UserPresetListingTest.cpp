@@ -1,9 +1,10 @@
 #include "UserPresetsFixture.h"
 
 #include "support/CreatedNames.h"
+#include "support/RawNamedFile.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,6 @@ namespace
 class UserPresetListing : public UserPresetsFixture
 {
 protected:
-    /** Makes a preset file under a name of any bytes (not necessarily UTF-8). */
-    void writeRawNamedPreset (const std::string& nameBytes, const char* content)
-    {
-        presetsFolder().createDirectory();
-        const auto path = std::string (presetsFolder().getFullPathName().toRawUTF8()) + "/" + nameBytes;
-        auto* f = std::fopen (path.c_str(), "wb");
-        ASSERT_NE (f, nullptr);
-        std::fputs (content, f);
-        ASSERT_EQ (std::fclose (f), 0);
-    }
-
     /** The listed files' names as their bytes: a name that is not UTF-8 must come back unchanged. */
     static std::vector<std::string> rawNamesOf (const juce::Array<juce::File>& files)
     {
@@ -103,9 +93,12 @@ TEST_F (UserPresetListing, NamesThatAreNotUtf8AreListedWithTheirBytes)
     // Latin-1 names, as an older system writes them: "café", "à la carte" (0xE0 alone), and two
     // bytes that never start a UTF-8 character.
     const std::vector<std::string> rawNames { "caf\xe9.zelp", "\xe0 la carte.ZELP", "\x80\xff.zelp", "plain.zelp" };
-    for (const auto& name : rawNames)
-        writeRawNamedPreset (name, "<ZELPRESET/>");
-    writeRawNamedPreset ("caf\xe9.txt", "<ZELPRESET/>");
+    std::vector<std::unique_ptr<ScopedRawNamedFile>> files;
+    for (const auto& name : { rawNames[0], rawNames[1], rawNames[2], rawNames[3], std::string ("caf\xe9.txt") })
+    {
+        files.push_back (std::make_unique<ScopedRawNamedFile> (presetsFolder(), name, "<ZELPRESET/>"));
+        ASSERT_TRUE (files.back()->isMade());
+    }
 
     const auto listed = FactoryPresetBank::findUserPresets();
     auto names = rawNamesOf (listed);

@@ -2,9 +2,8 @@
 
 #include "support/HangGuard.h"
 #include "support/HostileFiles.h"
+#include "support/RawNamedFile.h"
 #include "support/UnprivilegedFileAccess.h"
-
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -87,12 +86,8 @@ TEST_F (UserPresetLoading, FileNameWithoutExtensionBecomesTheName)
 
 TEST_F (UserPresetLoading, FileNamedInLatin1LoadsUnderItsNameAsText)
 {
-    presetsFolder().createDirectory();
-    const std::string path = std::string (presetsFolder().getFullPathName().toRawUTF8()) + "/caf\xe9 \xe0 minuit.zelp";
-    auto* f = std::fopen (path.c_str(), "wb");
-    ASSERT_NE (f, nullptr);
-    std::fputs ("<ZELPRESET><P id=\"threshold\" v=\"-17\"/></ZELPRESET>", f);
-    ASSERT_EQ (std::fclose (f), 0);
+    const ScopedRawNamedFile latin1 (presetsFolder(), "caf\xe9 \xe0 minuit.zelp", "<ZELPRESET><P id=\"threshold\" v=\"-17\"/></ZELPRESET>");
+    ASSERT_TRUE (latin1.isMade());
 
     const auto files = FactoryPresetBank::findUserPresets();
     ASSERT_EQ (files.size(), 1);

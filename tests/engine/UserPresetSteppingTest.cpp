@@ -2,8 +2,10 @@
 
 #include "support/HangGuard.h"
 #include "support/HostileFiles.h"
+#include "support/RawNamedFile.h"
 
-#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,17 +85,16 @@ protected:
             case Entry::latin1:
             {
                 // The stem with its last byte replaced by Latin-1 é (0xE9), a name that is not UTF-8.
-                std::string raw = std::string (presetsFolder().getFullPathName().toRawUTF8()) + "/" + stem;
+                std::string raw = stem;
                 raw.back() = '\xe9';
-                raw += ".zelp";
-                auto* f = std::fopen (raw.c_str(), "wb");
-                ASSERT_NE (f, nullptr);
-                std::fputs (good.c_str(), f);
-                ASSERT_EQ (std::fclose (f), 0);
+                rawNamed.push_back (std::make_unique<ScopedRawNamedFile> (presetsFolder(), raw + ".zelp", good));
+                ASSERT_TRUE (rawNamed.back()->isMade());
                 break;
             }
         }
     }
+
+    std::vector<std::unique_ptr<ScopedRawNamedFile>> rawNamed;  // removed before the home
 };
 
 TEST_P (UserPresetStepsPastUnloadable, InTheDirectionOfTheStep)

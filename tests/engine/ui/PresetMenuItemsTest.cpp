@@ -1,7 +1,8 @@
 #include "PresetMenuFixture.h"
 
+#include "support/RawNamedFile.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace
@@ -59,12 +60,8 @@ TEST_F (PresetMenuItems, UserFilesFollowUnderMyPresetsInListingOrder)
 
 TEST_F (PresetMenuItems, FileNamedInLatin1IsAnItemUnderItsNameAsTextAndTicksWhenLoaded)
 {
-    presetsFolder().createDirectory();
-    const std::string path = std::string (presetsFolder().getFullPathName().toRawUTF8()) + "/caf\xe9.zelp";
-    auto* f = std::fopen (path.c_str(), "wb");
-    ASSERT_NE (f, nullptr);
-    std::fputs ("<ZELPRESET><P id=\"threshold\" v=\"-7\"/></ZELPRESET>", f);
-    ASSERT_EQ (std::fclose (f), 0);
+    const ScopedRawNamedFile latin1 (presetsFolder(), "caf\xe9.zelp", "<ZELPRESET><P id=\"threshold\" v=\"-7\"/></ZELPRESET>");
+    ASSERT_TRUE (latin1.isMade());
 
     const auto built = buildPresetMenu (bank);
     const auto entries = entriesOf (built.menu);

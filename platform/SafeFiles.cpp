@@ -173,7 +173,11 @@ std::optional<juce::String> readRegularTextFile (const juce::File& file, std::si
         return std::nullopt;
 
     // The same decoding as juce::File::loadFileAsString (its stream ends in createStringFromData).
-    return juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+    // That decoder looks at the byte after the end when the text is a byte-order mark alone, so a
+    // terminating zero follows the bytes, as it does in the stream's buffer.
+    const auto size = bytes->getSize();
+    bytes->ensureSize (size + 1, true);
+    return juce::String::createStringFromData (bytes->getData(), (int) size);
 }
 
 bool replaceFileContent (const juce::File& target, const void* data, std::size_t numBytes)

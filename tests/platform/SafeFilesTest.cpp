@@ -93,6 +93,11 @@ TEST_F (SafeFiles, TextDropsAByteOrderMarkAsLoadFileAsStringDoes)
     ASSERT_TRUE (file.replaceWithData ("\xEF\xBB\xBFlight", 8));
     EXPECT_EQ (platform::readRegularTextFile (file, 16).value_or ("?"), juce::String ("light"));
     EXPECT_EQ (platform::readRegularTextFile (file, 16).value_or ("?"), file.loadFileAsString());
+
+    // A mark alone is empty text (the decoder looks past it: under AddressSanitizer a read
+    // beyond the bytes shows here).
+    ASSERT_TRUE (file.replaceWithData ("\xEF\xBB\xBF", 3));
+    EXPECT_EQ (platform::readRegularTextFile (file, 16).value_or ("?"), juce::String());
 }
 
 // Nothing but a regular file within the bound is read, at once, and the entry stays as it was.

@@ -9,6 +9,7 @@
 #include "kit/Painters.h"
 #include "kit/SharedGfx.h"
 #include "kit/Theme.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 
@@ -101,9 +102,10 @@ void LimitContent::showBrandMenu()
 
 void LimitContent::handleBrandMenuResult (int result)
 {
-    // Dismissing the menu gives 0; a failed launch is not reported.
+    // Dismissing the menu gives 0; a failed launch is not reported. Not URL::launchInDefaultBrowser,
+    // which leaves its shell child unreaped.
     if (result == visitSiteItemId)
-        juce::URL (makerSiteAddress).launchInDefaultBrowser();
+        platform::openWithDesktop (makerSiteAddress);
 }
 
 void LimitContent::resized()

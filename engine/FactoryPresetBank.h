@@ -31,12 +31,19 @@ public:
     /** Documents/KELDA-AUDIO/RIR-EVARE/Presets, created when missing (failures ignored). */
     static juce::File getPresetsFolder();
 
-    /** Every file of the presets folder whose name ends in ".zelp" in any letter case, sorted by
-        full path ignoring case (ties in case-sensitive order, so the order is stable). */
+    /** Every entry but a folder in the presets folder whose name ends in ".zelp" in any letter
+        case, matched on the name's bytes (a name that is not UTF-8 is listed too, and its File
+        holds the bytes as they are); sorted by full path ignoring case (ties in case-sensitive
+        order, then by bytes, so the order is stable). */
     static juce::Array<juce::File> findUserPresets();
 
+    /** The preset name of a file: its name without the part from the last '.' (a leading '.' is
+        kept), as valid UTF-8; bytes that are not UTF-8 are taken as Latin-1 characters. */
+    static juce::String presetNameOf (const juce::File& file);
+
     /** Applies the "P" children of a preset file (root "ZELPRESET" in any case) without a reset
-        and makes the file's name current. Returns false, having changed nothing, for a file that
+        and makes presetNameOf (file) current. Returns false at once, having changed nothing, for
+        anything but a regular file (a FIFO, a device, a folder: never waits on one), a file that
         cannot be read or parsed, has another root, is larger than maxPresetFileBytes or could
         not be parsed safely (see isSafeToParseAsXml). */
     bool loadPresetFile (const juce::File& file);
@@ -46,15 +53,20 @@ public:
     int findCurrentIndex (const juce::Array<juce::File>& files) const;
 
     /** Moves delta places through the factory presets followed by the user files, wrapping; a
-        name found nowhere goes to factory preset 0. */
+        name found nowhere goes to factory preset 0. A file that does not load is stepped past,
+        one place at a time in the direction of delta, for at most one full round. */
     void stepPreset (int delta);
 
-    /** Saves the parameters as the user preset file named requestedName, trimmed and made a
-        legal file name, through a temporary file moved over the target, then makes that name
-        current. Returns false, having changed nothing, for a name that is empty once cleaned or
-        a write that failed. */
+    /** Saves the parameters as the user preset file named requestedName, trimmed, made a legal
+        file name and cut to maxPresetNameBytes, through a temporary file moved over the target
+        (see platform::replaceFileContent), then makes that name current. Returns false, having
+        changed nothing (an earlier file of that name stays whole), for a name that is empty once
+        cleaned or a write that failed. */
     bool saveUserPreset (const juce::String& requestedName);
 
     /** Preset files are a few hundred bytes; anything beyond this is not read. */
     static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+    /** The longest preset name in UTF-8 bytes, so that the name with ".zelp" fits a file name. */
+    static constexpr std::size_t maxPresetNameBytes = 250;
 };

@@ -1,6 +1,7 @@
 #include "kit/ScaledEditor.h"
 
 #include "kit/Theme.h"
+#include "platform/SafeFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,12 +23,15 @@ namespace
 // The remembered width: the trimmed text read as an optional sign and leading decimal digits,
 // accepted only within the window limits. strtol rather than atoi, because atoi's result for a
 // number beyond int is undefined (glibc wraps "4294968296" to 1000, which would pass the range test).
+// Only a regular file within the bound is read, so a FIFO or a device there cannot stall the window.
 int readRememberedWidth (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    const auto contents = platform::readRegularTextFile (file, ScaledEditor::maxWindowSizeFileBytes);
+
+    if (! contents.has_value())
         return ScaledEditor::designWidth;
 
-    const auto text = file.loadFileAsString().trim();
+    const auto text = contents->trim();
     errno = 0;
     const long value = std::strtol (text.toRawUTF8(), nullptr, 10);
 
@@ -80,7 +84,8 @@ juce::File ScaledEditor::getWindowSizeFile() const
 
 void ScaledEditor::saveWindowWidth()
 {
-    getWindowSizeFile().replaceWithText (juce::String (getWidth()), false, false, "\r\n");
+    // A failed write (a full disk) keeps the previous file whole; the width is not retried.
+    platform::replaceFileContent (getWindowSizeFile(), juce::String (getWidth()));
     widthSavePending = false;
 }
 

@@ -31,6 +31,10 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr int widthSaveDelayTicks = 30;
 
+    /** The most bytes the window-size file is read with: it holds one number. A larger file, or
+        anything but a regular file, is not read and the window opens at the design width. */
+    static constexpr std::size_t maxWindowSizeFileBytes = 1024;
+
     explicit ScaledEditor (juce::AudioProcessor& processorToUse);
     ~ScaledEditor() override;
 
@@ -52,8 +56,8 @@ protected:
         width and starts the timer. The restore itself arms no write. */
     void setContent (juce::Component* content);
 
-    /** Writes the current width to the window-size file (failure ignored) and clears the
-        pending flag. */
+    /** Replaces the window-size file whole with the current width (a failed write keeps the
+        previous file and is not retried) and clears the pending flag. */
     void saveWindowWidth();
 
     zel::zel_default::LookAndFeel kitLookAndFeel;

@@ -2,6 +2,7 @@
 
 #include "platform/DocumentsFolder.h"
 #include "platform/MakerFolder.h"
+#include "platform/SafeFiles.h"
 
 namespace zel
 {
@@ -65,19 +66,16 @@ juce::File getThemeFile()
 
 void loadThemeFile()
 {
-    const auto file = getThemeFile();
-
-    // A missing path, and a folder of that name, leave the flag as it is.
-    if (! file.existsAsFile())
-        return;
-
-    // loadFileAsString drops a UTF-8 or UTF-16 byte-order mark; an unreadable file reads as empty.
-    isLightTheme.store (file.loadFileAsString().trim().equalsIgnoreCase ("light"));
+    // Only a regular file within the bound is read: a missing path, a folder, a FIFO, a device
+    // and an oversized file leave the flag as it is. The text drops a UTF-8 or UTF-16 byte-order mark.
+    if (const auto text = platform::readRegularTextFile (getThemeFile(), maxThemeFileBytes))
+        isLightTheme.store (text->trim().equalsIgnoreCase ("light"));
 }
 
-void saveThemeFile()
+bool saveThemeFile()
 {
-    // Written to a temporary file and moved over the target, so no reader sees half a word.
-    getThemeFile().replaceWithText (isLightTheme.load() ? "light" : "dark");
+    // Replaced whole through a temporary file, so no reader sees half a word and a failed write
+    // (a full disk) keeps the previous file.
+    return platform::replaceFileContent (getThemeFile(), isLightTheme.load() ? juce::String ("light") : juce::String ("dark"));
 }
 } // namespace zel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <juce_graphics/juce_graphics.h>
 
 namespace zel
@@ -38,11 +39,16 @@ juce::File getSettingsFolder();
 /** theme.txt in the settings folder. */
 juce::File getThemeFile();
 
-/** Reads the theme file into isLightTheme: only when it exists as a file; its trimmed text equal
-    to "light" ignoring case gives light, anything else (unreadable included) dark. */
+/** The most bytes a theme file is read with: it holds one word. */
+inline constexpr std::size_t maxThemeFileBytes = 1024;
+
+/** Reads the theme file into isLightTheme: only a regular file (a link to one counts) of at most
+    maxThemeFileBytes is read, and its trimmed text equal to "light" ignoring case gives light,
+    any other text dark. A missing, unreadable, oversized or special file (a folder, a FIFO, a
+    device) leaves the flag as it is. Never blocks. */
 void loadThemeFile();
 
 /** Replaces the theme file whole with "light" or "dark" for the current flag (8-bit, no BOM,
-    no line end); the result is ignored. */
-void saveThemeFile();
+    no line end). Returns false, the previous file left whole, when the write failed. */
+bool saveThemeFile();
 } // namespace zel

@@ -1,5 +1,7 @@
 #include "engine/ui/PresetMenu.h"
 
+#include "platform/SafeFiles.h"
+
 PresetMenu buildPresetMenu (const FactoryPresetBank& bank)
 {
     PresetMenu result;
@@ -23,7 +25,7 @@ PresetMenu buildPresetMenu (const FactoryPresetBank& bank)
 
         for (int i = 0; i < result.files.size(); ++i)
         {
-            const auto name = result.files.getReference (i).getFileNameWithoutExtension();
+            const auto name = FactoryPresetBank::presetNameOf (result.files.getReference (i));
             menu.addItem (PresetMenuIds::firstUserPreset + i, name, true, name == bank.currentPresetName);
         }
     }
@@ -107,7 +109,7 @@ void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindo
 void openFolderInFileBrowser (const juce::File& folder)
 {
     // Not File::startAsProcess: on Linux it builds a /bin/sh command line from the path, so a
-    // quote or $(...) in the documents path would run as a command.
-    juce::ChildProcess browser;
-    browser.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
+    // quote or $(...) in the documents path would run as a command. Nor juce::ChildProcess,
+    // which never reaps a child it no longer watches.
+    platform::openWithDesktop (folder.getFullPathName());
 }

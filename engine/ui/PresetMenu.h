@@ -59,5 +59,6 @@ void savePresetFromDialog (int result, FactoryPresetBank& bank, juce::AlertWindo
                            const std::function<void()>& onChanged);
 
 /** Opens a folder in the desktop's file browser by running xdg-open with the path as its own
-    argument: no shell ever reads the path. The outcome is not reported. Message thread. */
+    argument (platform::openWithDesktop): no shell ever reads the path and no defunct child is
+    left behind. The outcome is not reported. Message thread. */
 void openFolderInFileBrowser (const juce::File& folder);

@@ -22,10 +22,12 @@ void stateBlock (const std::uint8_t* data, std::size_t size);
 void presetFile (const std::uint8_t* data, std::size_t size);
 
 /** Bytes as the theme file: zel::loadThemeFile must choose light exactly for the trimmed word
-    "light" in any case and dark for anything else. */
+    "light" in any case and dark for anything else, and leave the flag alone for a file of more
+    than zel::maxThemeFileBytes. */
 void themeFile (const std::uint8_t* data, std::size_t size);
 
 /** Bytes as the window-size file: an editor opened on it takes the width it names when that is
-    within 660..1760 (1100 otherwise) at the 1100:700 ratio, and leaves the file as it was. */
+    within 660..1760 (1100 otherwise, and for a file beyond the window file's bound) at the
+    1100:700 ratio, and leaves the file as it was. */
 void windowSizeFile (const std::uint8_t* data, std::size_t size);
 } // namespace rirfuzz

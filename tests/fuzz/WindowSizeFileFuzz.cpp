@@ -48,7 +48,8 @@ void windowSizeFile (const std::uint8_t* data, std::size_t size)
 
     const auto file = zel::getSettingsFolder().getChildFile ("window_RIR-EVARE.txt");
     RIR_FUZZ_CHECK (writeBytes (file, data, size));
-    const int expected = expectedWidth (file.loadFileAsString().trim());
+    const int expected = size <= zel::zel_default::ScaledEditor::maxWindowSizeFileBytes
+                             ? expectedWidth (file.loadFileAsString().trim()) : 1100;
 
     const bool themeBefore = zel::isLightTheme.load();
     {

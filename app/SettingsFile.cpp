@@ -98,9 +98,48 @@ juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
     return fault;
 }
 
-/** The text of the bytes as JUCE's XML reader sees a file: UTF-8, a leading byte-order mark
-    skipped. Empty when the bytes are not exactly one UTF-8 text without NUL (checked by a round
-    trip through juce::String; isSafeToParseAsXml then checks the text's UTF-8 strictly). */
+/** Strict UTF-8 (RFC 3629) without NUL: no stray continuation byte, no overlong form, no
+    surrogate, nothing above U+10FFFF. JUCE's character stepping trusts the lead byte and runs
+    past the end of a broken sequence, so no juce::String may be made of anything else. */
+bool isStrictUtf8WithoutNul (const unsigned char* p, std::size_t size)
+{
+    const auto* end = p + size;
+
+    while (p < end)
+    {
+        const unsigned char lead = *p++;
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned int lowest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; lowest = 0x80; }
+        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; lowest = 0x800; }
+        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; lowest = 0x10000; }
+        else return false;
+
+        if (end - p < extra)
+            return false;
+
+        unsigned int codePoint = lead & (0x3Fu >> extra);
+        for (int i = 0; i < extra; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (*p & 0x3Fu);
+        }
+
+        if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+    }
+
+    return true;
+}
+
+/** The text of the bytes as JUCE's XML reader sees a file: UTF-8 with a leading byte-order mark
+    skipped. False when the bytes are not strict UTF-8 without NUL. */
 bool decodeText (const char* data, std::size_t size, juce::String& text)
 {
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
@@ -109,11 +148,11 @@ bool decodeText (const char* data, std::size_t size, juce::String& text)
         size -= 3;
     }
 
-    if (std::memchr (data, 0, size) != nullptr)
+    if (! isStrictUtf8WithoutNul (reinterpret_cast<const unsigned char*> (data), size))
         return false;
 
     text = juce::String::fromUTF8 (data, (int) size);
-    return text.getNumBytesAsUTF8() == size && std::memcmp (text.toRawUTF8(), data, size) == 0;
+    return true;
 }
 
 /** The value PropertiesFile::loadAsXml stores for one VALUE element: its first child element as
@@ -124,6 +163,27 @@ juce::String storedValueOf (const juce::XmlElement& element)
         return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
     return element.getStringAttribute (valueAttribute);
+}
+
+/** Whether an element anywhere below holds both text and elements. PropertiesFile keeps a
+    VALUE's child element as one line of XML, and JUCE's one-line writer, after a text node,
+    writes the next element as if indented, with a null line break: a crash (strlen of a null
+    pointer) at every start. The framework never writes such content. */
+bool hasMixedContent (const juce::XmlElement& element)
+{
+    bool hasText = false, hasElements = false;
+
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            hasText = true;
+        else if (hasMixedContent (*child))
+            return true;
+        else
+            hasElements = true;
+    }
+
+    return hasText && hasElements;
 }
 
 /** Renames file to the first free "<name>.bad", "<name>.bad.2", ... beside it; never replaces an
@@ -195,7 +255,7 @@ juce::String findFault (const void* data, std::size_t size)
 
     juce::String text;
     if (! decodeText (static_cast<const char*> (data), size, text))
-        return "is not a UTF-8 text";
+        return "is not a strict UTF-8 text without NUL bytes";
 
     // The framework tries its binary form first, recognised by a four-byte magic number; an XML
     // document cannot start with one.
@@ -203,7 +263,7 @@ juce::String findFault (const void* data, std::size_t size)
         return "is not an XML document";
 
     if (! isSafeToParseAsXml (text))
-        return "is not strict UTF-8, or holds XML nested too deeply or otherwise not safe to parse";
+        return "holds XML nested too deeply or otherwise not safe to parse";
 
     const auto xml = juce::XmlDocument (text).getDocumentElement();
 
@@ -214,6 +274,9 @@ juce::String findFault (const void* data, std::size_t size)
     // framework writes them in capitals only.
     if (xml->getTagName() != rootTag)
         return "is not a settings document (root <" + xml->getTagName() + ">)";
+
+    if (hasMixedContent (*xml))
+        return "holds an element with both text and elements";
 
     for (const auto* element : xml->getChildIterator())
     {

@@ -34,8 +34,10 @@ juce::PropertiesFile::Options getOptions();
 /** Why these bytes, as the content of a settings file, must not reach the framework's reader;
     empty when they may. They may when they are strict UTF-8 without a NUL byte, within
     maxFileBytes, safe for JUCE's XML parser (see isSafeToParseAsXml, which also bounds the
-    nesting depth), a PROPERTIES document whose every filterState is empty or an exact
-    base64 block (isBase64Block) of at most maxStateBytes. Any thread. */
+    nesting depth), a PROPERTIES document without an element holding both text and elements
+    (JUCE's one-line XML writer, which the framework runs on each value, crashes on one), whose
+    every filterState is empty or an exact base64 block (isBase64Block) of at most
+    maxStateBytes. Any thread. */
 juce::String findFault (const void* data, std::size_t size);
 
 /** Whether text is exactly what juce::MemoryBlock::toBase64Encoding writes for a block of at

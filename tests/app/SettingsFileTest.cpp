@@ -189,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P (Table, SettingsFileReader, ::testing::Values (
                Outcome::movedAside, "filterState" },
     FileCase { "dataLongerThanItsPrefix", [] (const juce::File& f) { writeBytes (f, settingsWithState ("1.AAAAAAAAAAAA")); },
                Outcome::movedAside, "filterState" },
+    FileCase { "textBeforeAnElement", [] (const juce::File& f)
+               {
+                   writeBytes (f, "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>x<MIDIINPUT><a/></MIDIINPUT></DEVICESETUP></VALUE></PROPERTIES>");
+               },
+               Outcome::movedAside, "both text and elements" },
     FileCase { "notXml", [] (const juce::File& f) { writeBytes (f, "this is not xml"); },
                Outcome::movedAside, "not an XML document" },
     FileCase { "empty", [] (const juce::File& f) { writeBytes (f, ""); },
@@ -311,8 +316,13 @@ INSTANTIATE_TEST_SUITE_P (Table, SettingsText, ::testing::Values (
     TextCase { "otherRoot", "<RIREVARE/>", "root" },
     TextCase { "documentType", "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>", "not safe" },
     TextCase { "processingInstruction", "<PROPERTIES><?x?></PROPERTIES>", "not safe" },
+    TextCase { "textThenElementInAValue", "<PROPERTIES><VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>", "both text and elements" },
+    TextCase { "mixedContentDeepDown", "<PROPERTIES><Q><a><b>t<c/></b></a></Q></PROPERTIES>", "both text and elements" },
+    TextCase { "textOnlyElements", "<PROPERTIES><VALUE name=\"x\"><a>t</a></VALUE></PROPERTIES>", nullptr },
     TextCase { "unclosed", "<PROPERTIES><VALUE name=\"a\" val=\"1\">", "well-formed" },
-    TextCase { "textOnly", "  \n", "not an XML document" }),
+    TextCase { "textOnly", "  \n", "not an XML document" },
+    TextCase { "fiveByteLead", "\xF9\x44\x8A", "UTF-8" },
+    TextCase { "truncatedSequenceAtTheEnd", "<PROPERTIES/>\xE2\x82", "UTF-8" }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct BlockCase

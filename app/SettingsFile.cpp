@@ -186,6 +186,49 @@ bool hasMixedContent (const juce::XmlElement& element)
     return hasText && hasElements;
 }
 
+/** Writes bytes to a new file beside target and renames it over target; on any failure removes
+    the new file and returns false, target untouched. */
+bool replaceAllOrNothing (const juce::File& target, const char* bytes, std::size_t size)
+{
+    juce::File temp;
+    int fd = -1;
+
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        temp = target.getSiblingFile ("." + target.getFileName() + ".new-"
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+
+    for (std::size_t done = 0; ok && done < size;)
+    {
+        const auto written = ::write (fd, bytes + done, size - done);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        ok = written > 0;
+        done += ok ? (std::size_t) written : 0;
+    }
+
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+        ::unlink (temp.getFullPathName().toRawUTF8());
+
+    return ok;
+}
+
 /** Renames file to the first free "<name>.bad", "<name>.bad.2", ... beside it; never replaces an
     existing file. Returns the new location, or an empty File when the file could not be moved. */
 juce::File moveAside (const juce::File& file)
@@ -230,7 +273,35 @@ juce::PropertiesFile::Options getOptions()
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "~/.config";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
     return options;
+}
+
+bool write (juce::PropertiesFile& properties, const juce::File& file)
+{
+    // The document PropertiesFile::saveAsXml builds: a VALUE per key, a value that parses as
+    // XML as its child element, any other as its "val" attribute.
+    juce::XmlElement document (rootTag);
+    {
+        const juce::ScopedLock lock (properties.getLock());
+        const auto& all = properties.getAllProperties();
+
+        for (int i = 0; i < all.size(); ++i)
+        {
+            auto* element = document.createNewChildElement (valueTag);
+            element->setAttribute (nameAttribute, all.getAllKeys()[i]);
+
+            if (auto child = juce::parseXML (all.getAllValues()[i]))
+                element->addChildElement (child.release());
+            else
+                element->setAttribute (valueAttribute, all.getAllValues()[i]);
+        }
+    }
+
+    const auto text = document.toString();
+    return file.getParentDirectory().createDirectory().wasOk()
+        && replaceAllOrNothing (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 bool isBase64Block (const juce::String& text, juce::int64 maxBytes)

@@ -28,8 +28,16 @@ inline constexpr juce::int64 maxFileBytes = 64 * 1024;
 inline constexpr juce::int64 maxStateBytes = 16 * 1024;
 
 /** The framework's storage options for the application, as its stock standalone used them:
-    ~/.config/<product name>.settings, as XML. */
+    ~/.config/<product name>.settings, as XML; except that PropertiesFile never saves the file
+    itself (doNotSave): the application writes it with write(). */
 juce::PropertiesFile::Options getOptions();
+
+/** Replaces file with the properties, as the same bytes PropertiesFile::save writes, all or
+    nothing: a new file beside it, every byte written and synced, then renamed over it. Returns
+    false and leaves the file as it was when any step fails. PropertiesFile's own save does not
+    notice a short write (a nearly full disk) and then puts the truncated file in place.
+    Message thread. */
+bool write (juce::PropertiesFile& properties, const juce::File& file);
 
 /** Why these bytes, as the content of a settings file, must not reach the framework's reader;
     empty when they may. They may when they are strict UTF-8 without a NUL byte, within

@@ -1,7 +1,8 @@
 // The standalone application: JUCE's standalone window and settings, as the stock application
-// class uses them (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), with two differences. The settings
-// file is checked before the framework reads it (SettingsFile), and the processor player works
-// on private buffers, so the device's outputs never hold the raw input (PrivateBufferCallback).
+// class uses them (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), with three differences. The settings
+// file is checked before the framework reads it and written all or nothing (SettingsFile), and
+// the processor player works on private buffers, so the device's outputs never hold the raw
+// input (PrivateBufferCallback).
 
 #include "app/PrivateBufferCallback.h"
 #include "app/SettingsFile.h"
@@ -72,7 +73,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (StandaloneWindow)
 };
 
-class StandaloneApp final : public juce::JUCEApplication
+class StandaloneApp final : public juce::JUCEApplication,
+                            private juce::Timer
 {
 public:
     StandaloneApp() { appProperties.setStorageParameters (SettingsFile::getOptions()); }
@@ -89,12 +91,16 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             openSettings());
         mainWindow->setVisible (true);
+
+        // PropertiesFile's own delay before it would have saved a change.
+        startTimer (3000);
     }
 
     void shutdown() override
     {
-        mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        stopTimer();
+        mainWindow = nullptr;  // the window and its holder store their last values
+        saveSettings();
     }
 
     void systemRequestedQuit() override
@@ -117,6 +123,24 @@ public:
     }
 
 private:
+    void timerCallback() override { saveSettings(); }
+
+    /** Writes the settings file when a value changed since the last write; a failed write leaves
+        the previous file as it was and is tried again later. */
+    void saveSettings()
+    {
+        if (settingsFile == nullptr || ! settingsFile->needsToBeSaved())
+            return;
+
+        if (SettingsFile::write (*settingsFile, settingsFile->getFile()))
+            settingsFile->setNeedsToBeSaved (false);
+        else if (! reportedFailedWrite)
+            std::fprintf (stderr, "%s: the settings file %s cannot be written; it is left as it was.\n",
+                          ProductInfo::name, settingsFile->getFile().getFullPathName().toRawUTF8());
+
+        reportedFailedWrite = settingsFile->needsToBeSaved();
+    }
+
     /** The settings the window keeps its state, device set-up and position in: the settings
         file once it has passed the checks (or when there is none yet), otherwise settings that
         live only as long as this run, so the framework never touches a file it cannot read. */
@@ -138,11 +162,14 @@ private:
             return &sessionSettings;
         }
 
-        return appProperties.getUserSettings();
+        settingsFile = appProperties.getUserSettings();
+        return settingsFile;
     }
 
     juce::ApplicationProperties appProperties;
+    juce::PropertiesFile* settingsFile = nullptr;  // owned by appProperties; null for session settings
     juce::PropertySet sessionSettings;
+    bool reportedFailedWrite = false;
     std::unique_ptr<StandaloneWindow> mainWindow;
 };
 } // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +54,18 @@ juce::String processorState()
     return state.toBase64Encoding();
 }
 
-/** Writes a settings file through JUCE's PropertiesFile itself, as the standalone window does. */
+/** The application's options with PropertiesFile saving by itself, as the stock standalone had it. */
+juce::PropertiesFile::Options frameworkOptions()
+{
+    auto options = SettingsFile::getOptions();
+    options.doNotSave = false;
+    return options;
+}
+
+/** Writes a settings file through JUCE's PropertiesFile itself, as the stock standalone did. */
 void writeWithPropertiesFile (const juce::File& file)
 {
-    juce::PropertiesFile properties (file, SettingsFile::getOptions());
+    juce::PropertiesFile properties (file, frameworkOptions());
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "JACK");
     setup.setAttribute ("audioDeviceRate", 48000.0);
@@ -278,6 +287,115 @@ TEST_F (SettingsFileCheck, AFileThatCannotBeMovedIsLeftAloneAndUnusable)
     EXPECT_EQ (readBytes (settings), settingsWithState ("4294967295.A"));
     EXPECT_FALSE (settings.getSiblingFile ("RIR-EVARE.settings.bad").exists());
 }
+
+TEST_F (SettingsFileCheck, PropertiesFileNeverSavesByItself)
+{
+    const auto options = SettingsFile::getOptions();
+    EXPECT_TRUE (options.doNotSave);
+
+    juce::PropertiesFile properties (settings, options);
+    properties.setValue ("windowX", 12);
+    EXPECT_FALSE (properties.save());
+    EXPECT_FALSE (settings.exists());
+}
+
+TEST_F (SettingsFileCheck, WriteGivesTheBytesOfTheFrameworksOwnSave)
+{
+    const auto framework = settings.getSiblingFile ("framework.settings");
+    writeWithPropertiesFile (framework);
+    juce::PropertiesFile properties (framework, SettingsFile::getOptions());
+
+    ASSERT_TRUE (SettingsFile::write (properties, settings));
+
+    EXPECT_EQ (readBytes (settings), readBytes (framework));
+    EXPECT_EQ (SettingsFile::checkAndMoveAside (settings).outcome, Outcome::accepted);
+}
+
+/** While alive, no file of this process may grow beyond roomBytes: a write that would cross the
+    limit is cut short there (or fails at it, SIGXFSZ ignored), as on a disk with that much room
+    left. Restores the previous limit and signal disposition. */
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (rlim_t roomBytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limit { roomBytes, previous.rlim_max };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+// Why the application writes the file itself: the framework's save does not notice a short
+// write and puts the truncated file in place of the good one.
+TEST_F (SettingsFileCheck, FrameworksOwnSaveTruncatesTheFileOnAShortWrite)
+{
+    writeWithPropertiesFile (settings);
+    juce::PropertiesFile properties (settings, frameworkOptions());
+    properties.setValue ("windowX", 123);
+
+    bool saved = false;
+    {
+        ScopedFileSizeLimit limit (100);
+        saved = properties.save();
+    }
+
+    EXPECT_TRUE (saved);
+    EXPECT_EQ (settings.getSize(), 100);
+}
+
+struct DiskCase
+{
+    const char* name;
+    rlim_t (*room) (rlim_t fileBytes);   // the room left on the disk for a file of that size
+};
+
+std::ostream& operator<< (std::ostream& os, const DiskCase& c) { return os << c.name; }
+
+class SettingsFileOnAFullDisk : public SettingsFileCheck,
+                                public ::testing::WithParamInterface<DiskCase> {};
+
+// A write that runs out of room leaves the previous file byte for byte, and no partial file
+// beside it; with room again, the same write succeeds.
+TEST_P (SettingsFileOnAFullDisk, WriteLeavesThePreviousFileAsItWas)
+{
+    writeWithPropertiesFile (settings);
+    const auto before = readBytes (settings);
+
+    juce::PropertiesFile properties (settings, SettingsFile::getOptions());
+    properties.setValue ("windowX", 123);
+    const auto scratch = settings.getSiblingFile ("scratch");
+    ASSERT_TRUE (SettingsFile::write (properties, scratch));
+    const auto fileBytes = (rlim_t) scratch.getSize();
+    ASSERT_TRUE (scratch.deleteFile());
+
+    bool written = true;
+    {
+        ScopedFileSizeLimit limit (GetParam().room (fileBytes));
+        written = SettingsFile::write (properties, settings);
+    }
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (readBytes (settings), before);
+    EXPECT_EQ (settings.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+
+    ASSERT_TRUE (SettingsFile::write (properties, settings));
+    EXPECT_EQ (juce::PropertiesFile (settings, SettingsFile::getOptions()).getIntValue ("windowX"), 123);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsFileOnAFullDisk, ::testing::Values (
+    DiskCase { "noRoom",            [] (rlim_t) -> rlim_t { return 0; } },
+    DiskCase { "roomForHalf",       [] (rlim_t bytes) -> rlim_t { return bytes / 2; } },
+    DiskCase { "roomForAllButOne",  [] (rlim_t bytes) -> rlim_t { return bytes - 1; } }),
+    [] (const auto& row) { return std::string (row.param.name); });
 
 struct TextCase
 {

@@ -2,7 +2,9 @@
 
 #include "app/FakeAudioDevice.h"
 #include "app/PrivateBufferCallback.h"
-#include "support/AllocationCounter.h"
+#if RIR_COUNT_ALLOCATIONS
+ #include "support/AllocationCounter.h"
+#endif
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -198,6 +200,24 @@ struct ScalingCallback : juce::AudioIODeviceCallback
     int calls = 0, starts = 0, stops = 0, lastInputs = 0, lastOutputs = 0, largestBlock = 0;
 };
 
+TEST (PrivateBuffersCycle, LongerBlockRunsInPiecesOfTheAnnouncedSize)
+{
+    FakeAudioDevice device (2, 2, 64);
+    DeviceBuffers buffers (2, 2, 1000);
+    ScalingCallback inner;
+    PrivateBufferCallback callback (inner);
+    callback.audioDeviceAboutToStart (&device);
+
+    callback.audioDeviceIOCallbackWithContext (buffers.inPointers.data(), 2, buffers.outPointers.data(), 2, 1000, {});
+
+    EXPECT_EQ (inner.calls, 16);  // 15 x 64 + 40
+    EXPECT_EQ (inner.largestBlock, 64);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < 1000; ++i)
+            ASSERT_EQ (buffers.out[c][i], buffers.in[c][i] * limitGain) << "channel " << c << " sample " << i;
+}
+
+#if RIR_COUNT_ALLOCATIONS
 TEST (PrivateBuffersCycle, AllocatesNothingEvenForALongerBlock)
 {
     FakeAudioDevice device (2, 2, 64);
@@ -210,10 +230,9 @@ TEST (PrivateBuffersCycle, AllocatesNothingEvenForALongerBlock)
     callback.audioDeviceIOCallbackWithContext (buffers.inPointers.data(), 2, buffers.outPointers.data(), 2, 1000, {});
 
     EXPECT_EQ (counter.allocations(), 0u);
-    EXPECT_EQ (inner.calls, 16);  // 15 x 64 + 40
-    EXPECT_EQ (inner.largestBlock, 64);
-    EXPECT_EQ (buffers.out[1][999], buffers.in[1][999] * limitGain);
+    EXPECT_EQ (inner.calls, 16);
 }
+#endif
 
 TEST (PrivateBuffersCycle, InnerSeesTheAnnouncedChannelsAndExtraDeviceOutputsAreSilent)
 {

@@ -28,8 +28,9 @@ target_compile_definitions(juce_shared
         JUCE_ALSA=1                              # ... and ALSA
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=0)
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+# JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP is the application's (app/CMakeLists.txt): only the
+# plug-in client module reads it, and that is compiled with the application alone.
 
 # Re-export what the module targets gave us privately (include paths and module definitions),
 # so code of ours that includes JUCE headers sees exactly the configuration compiled here.

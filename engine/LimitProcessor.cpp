@@ -118,7 +118,17 @@ void LimitProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     setLatencySamples (engine.latencySamples);
 }
 
-void LimitProcessor::releaseResources() {}
+void LimitProcessor::releaseResources()
+{
+    // The host stops calling processBlock (the device stopped, or its sound server went away),
+    // so nothing will publish again until it restarts: the meters fall to silence instead of
+    // showing the last block's levels for good. No processBlock runs concurrently.
+    auto& meters = engine.meters;
+    meters.inputPeak.store (0.0f);
+    meters.outputPeak.store (0.0f);
+    meters.maxGainReductionDb.store (0.0f);
+    meters.loudnessLufs.store (LimitMeters {}.loudnessLufs.load());
+}
 
 void LimitProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -22,6 +22,9 @@ public:
     const juce::String getName() const override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+
+    /** Publishes silent meters (peaks and gain reduction 0, loudness -70 LUFS, as before the
+        first block): called when playback stops, after the last processBlock. */
     void releaseResources() override;
 
     using juce::AudioProcessor::processBlock;

@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/common.sh"
 
 seconds="${1:-60}"
-fuzzers=(state_block preset_file theme_file window_size_file)
+fuzzers=(state_block preset_file theme_file window_size_file settings_file)
 build="$RIR_ROOT/build-fuzz"
 src="$RIR_ROOT/tests/fuzz"
 

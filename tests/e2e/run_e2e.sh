@@ -2,7 +2,8 @@
 # End-to-end test of the built standalone application, run as a user runs it: its own X display
 # and JACK server, live audio through the application, quit by closing the window, state saved in
 # the wrapper's settings file and restored at the next start, then the editor driven with the
-# mouse on a scaled window (window size, theme switch, next preset).
+# mouse on a scaled window (window size, theme switch, next preset); last, starts on settings files
+# it must not read (a FIFO, a deep nesting, a bad state size).
 #
 # Usage: run_e2e.sh APP PROBE STATE-TOOL ARTEFACT-DIR
 #   APP          the standalone application
@@ -289,5 +290,37 @@ close_app
 sed 's/^/e2e:   saved /' "$work/state.txt"
 grep -qx 'preset=Record Safe' "$work/state.txt" || fail "the saved state does not name the next preset \"Record Safe\""
 grep -Eqx 'threshold=-2(\.0)?' "$work/state.txt" || fail "the saved state does not carry the next preset's threshold -2 dB"
+
+# ---------------------------------------------------------------------------------------------
+step="6 (settings files the application must not read)"
+
+# Each kind of settings file that once kept the application from starting (a FIFO blocked it in
+# open(), a deep nesting overflowed the parser's stack, a filterState size prefix of -1 threw
+# from the allocation): the window appears all the same, and the file is kept whole beside the
+# original as RIR-EVARE.settings.bad, of the same type and with the same content.
+# $1: name, $2: "fifo" or "text", $3: the text (text files only).
+check_refused_settings() {
+    local name="$1" kind="$2"
+    rm -rf "$settings" "$settings.bad"
+    if [ "$kind" = fifo ]; then
+        mkfifo "$settings" || fail "cannot make the FIFO"
+    else
+        printf '%s' "$3" >"$settings" || fail "cannot write the $name settings file"
+    fi
+    local before
+    before="$(stat -c '%F %s %i' "$settings")"
+    start_app "refused-$name"
+    [ "$(stat -c '%F %s %i' "$settings.bad" 2>/dev/null)" = "$before" ] \
+        || fail "the $name settings file was not kept whole as RIR-EVARE.settings.bad"
+    grep -q 'RIR-EVARE.settings.bad' "$work/app-refused-$name.log" \
+        || fail "the application did not say where the $name settings file went"
+    close_app
+    echo "e2e:   $name settings file: window shown, file kept as RIR-EVARE.settings.bad"
+}
+
+deep_open="$(printf '<a>%.0s' $(seq 30000))" deep_close="$(printf '</a>%.0s' $(seq 30000))"
+check_refused_settings fifo fifo
+check_refused_settings deep text "<PROPERTIES><VALUE name=\"x\">$deep_open$deep_close</VALUE></PROPERTIES>"
+check_refused_settings bad-size text "<PROPERTIES><VALUE name=\"filterState\" val=\"-1.AAAA\"/></PROPERTIES>"
 
 echo "e2e: all steps passed"

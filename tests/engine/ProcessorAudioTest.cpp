@@ -142,4 +142,27 @@ TEST (ProcessorBlock, MonoLayoutProcessesChannelZeroOnlyAndClearsTheRest)
     EXPECT_TRUE (sameBits (processed[0], expected[0]));
     EXPECT_EQ (peakOf (processed[1]), 0.0f);
 }
+
+// A host that stops playing (a stopped device, a sound server that went away) calls
+// releaseResources and then nothing more: the meters must not keep the last block's levels.
+TEST (ProcessorMeters, ReadSilenceAfterReleaseResources)
+{
+    LimitProcessor p;
+    p.setCurrentProgram (5);  // Trap Master Loud: deep gain reduction on loud material
+    p.prepareToPlay (48000.0, 480);
+    renderBlocks (p, loudStereo (20 * 480), 480);
+
+    auto& meters = p.engine.meters;
+    ASSERT_GT (meters.inputPeak.load(), 0.1f);
+    ASSERT_GT (meters.outputPeak.load(), 0.1f);
+    ASSERT_GT (meters.maxGainReductionDb.load(), 1.0f);
+    ASSERT_GT (meters.loudnessLufs.load(), -30.0f);
+
+    p.releaseResources();
+
+    EXPECT_EQ (meters.inputPeak.load(), 0.0f);
+    EXPECT_EQ (meters.outputPeak.load(), 0.0f);
+    EXPECT_EQ (meters.maxGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (meters.loudnessLufs.load(), -70.0f);
+}
 } // namespace

@@ -30,4 +30,10 @@ void themeFile (const std::uint8_t* data, std::size_t size);
     within 660..1760 (1100 otherwise, and for a file beyond the window file's bound) at the
     1100:700 ratio, and leaves the file as it was. */
 void windowSizeFile (const std::uint8_t* data, std::size_t size);
+
+/** Bytes as the standalone's settings file for SettingsFile::checkAndMoveAside: kept exactly
+    when SettingsFile::findFault passes the bytes, else moved aside whole; nothing is lost; a kept
+    file is one JUCE's PropertiesFile reads in full, with a filterState that decodes to the size
+    its prefix declares. */
+void settingsFile (const std::uint8_t* data, std::size_t size);
 } // namespace rirfuzz

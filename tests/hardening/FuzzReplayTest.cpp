@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P (Readers, FuzzReplay,
     ::testing::Values (FuzzTarget { "state_block", rirfuzz::stateBlock },
                        FuzzTarget { "preset_file", rirfuzz::presetFile },
                        FuzzTarget { "theme_file", rirfuzz::themeFile },
-                       FuzzTarget { "window_size_file", rirfuzz::windowSizeFile }),
+                       FuzzTarget { "window_size_file", rirfuzz::windowSizeFile },
+                       FuzzTarget { "settings_file", rirfuzz::settingsFile }),
     [] (const ::testing::TestParamInfo<FuzzTarget>& row) { return std::string (row.param.name); });
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/ProductInfo.h"
 #include "engine/XmlGuard.h"
+#include "platform/SafeFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,113 +32,6 @@ constexpr int maxAsideNames = 100;
 
 juce::String errorText (int error) { return juce::String (std::strerror (error)); }
 
-juce::String describeNonRegular (mode_t mode)
-{
-    if (S_ISFIFO (mode)) return "is a FIFO, not a regular file";
-    if (S_ISDIR (mode)) return "is a directory, not a regular file";
-    if (S_ISCHR (mode) || S_ISBLK (mode)) return "is a device, not a regular file";
-    if (S_ISSOCK (mode)) return "is a socket, not a regular file";
-    return "is not a regular file";
-}
-
-/** Reads a regular file of at most maxFileBytes into bytes; returns why it cannot, or an empty
-    string. stat() first, so a FIFO or a device is never opened (opening a FIFO blocks until a
-    writer comes, and opening a device can have effects); O_NONBLOCK and fstat() for the race
-    where the path changes in between. */
-juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
-{
-    const auto path = file.getFullPathName();
-    struct stat info {};
-
-    if (::stat (path.toRawUTF8(), &info) != 0)
-        return "cannot be examined (" + errorText (errno) + ")";
-    if (! S_ISREG (info.st_mode))
-        return describeNonRegular (info.st_mode);
-    if (info.st_size > SettingsFile::maxFileBytes)
-        return "is larger than " + juce::String (SettingsFile::maxFileBytes) + " bytes";
-
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return "cannot be opened (" + errorText (errno) + ")";
-
-    juce::String fault;
-
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        fault = "is not a regular file";
-    }
-    else
-    {
-        // One byte more than allowed: a file that grew since fstat() is caught too.
-        bytes.setSize ((size_t) SettingsFile::maxFileBytes + 1);
-        size_t total = 0;
-
-        while (total < bytes.getSize())
-        {
-            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, bytes.getSize() - total);
-
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-            {
-                fault = "cannot be read (" + errorText (errno) + ")";
-                break;
-            }
-            if (got == 0)
-                break;
-            total += (size_t) got;
-        }
-
-        bytes.setSize (total);
-
-        if (fault.isEmpty() && (juce::int64) total > SettingsFile::maxFileBytes)
-            fault = "is larger than " + juce::String (SettingsFile::maxFileBytes) + " bytes";
-    }
-
-    ::close (fd);
-    return fault;
-}
-
-/** Strict UTF-8 (RFC 3629) without NUL: no stray continuation byte, no overlong form, no
-    surrogate, nothing above U+10FFFF. JUCE's character stepping trusts the lead byte and runs
-    past the end of a broken sequence, so no juce::String may be made of anything else. */
-bool isStrictUtf8WithoutNul (const unsigned char* p, std::size_t size)
-{
-    const auto* end = p + size;
-
-    while (p < end)
-    {
-        const unsigned char lead = *p++;
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        unsigned int lowest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; lowest = 0x80; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; lowest = 0x800; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; lowest = 0x10000; }
-        else return false;
-
-        if (end - p < extra)
-            return false;
-
-        unsigned int codePoint = lead & (0x3Fu >> extra);
-        for (int i = 0; i < extra; ++i, ++p)
-        {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (*p & 0x3Fu);
-        }
-
-        if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-    }
-
-    return true;
-}
-
 /** The text of the bytes as JUCE's XML reader sees a file: UTF-8 with a leading byte-order mark
     skipped. False when the bytes are not strict UTF-8 without NUL. */
 bool decodeText (const char* data, std::size_t size, juce::String& text)
@@ -148,7 +42,7 @@ bool decodeText (const char* data, std::size_t size, juce::String& text)
         size -= 3;
     }
 
-    if (! isStrictUtf8WithoutNul (reinterpret_cast<const unsigned char*> (data), size))
+    if (! isStrictUtf8WithoutNul (data, size))
         return false;
 
     text = juce::String::fromUTF8 (data, (int) size);
@@ -184,49 +78,6 @@ bool hasMixedContent (const juce::XmlElement& element)
     }
 
     return hasText && hasElements;
-}
-
-/** Writes bytes to a new file beside target and renames it over target; on any failure removes
-    the new file and returns false, target untouched. */
-bool replaceAllOrNothing (const juce::File& target, const char* bytes, std::size_t size)
-{
-    juce::File temp;
-    int fd = -1;
-
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
-    {
-        temp = target.getSiblingFile ("." + target.getFileName() + ".new-"
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-        fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-
-    if (fd < 0)
-        return false;
-
-    bool ok = true;
-
-    for (std::size_t done = 0; ok && done < size;)
-    {
-        const auto written = ::write (fd, bytes + done, size - done);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        ok = written > 0;
-        done += ok ? (std::size_t) written : 0;
-    }
-
-    ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-
-    if (! ok)
-        ::unlink (temp.getFullPathName().toRawUTF8());
-
-    return ok;
 }
 
 /** Renames file to the first free "<name>.bad", "<name>.bad.2", ... beside it; never replaces an
@@ -301,7 +152,7 @@ bool write (juce::PropertiesFile& properties, const juce::File& file)
 
     const auto text = document.toString();
     return file.getParentDirectory().createDirectory().wasOk()
-        && replaceAllOrNothing (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        && platform::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 bool isBase64Block (const juce::String& text, juce::int64 maxBytes)
@@ -386,11 +237,8 @@ Check checkAndMoveAside (const juce::File& file)
         return check;
     }
 
-    juce::MemoryBlock bytes;
-    check.fault = readRegularFile (file, bytes);
-
-    if (check.fault.isEmpty())
-        check.fault = findFault (bytes.getData(), bytes.getSize());
+    if (const auto bytes = platform::readRegularFile (file, (std::size_t) maxFileBytes, &check.fault))
+        check.fault = findFault (bytes->getData(), bytes->getSize());
 
     if (check.fault.isEmpty())
     {

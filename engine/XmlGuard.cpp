@@ -2,42 +2,6 @@
 
 namespace
 {
-// Strict UTF-8 (RFC 3629) up to the terminating zero: no stray continuation byte, no overlong
-// form, no surrogate, nothing above U+10FFFF. JUCE's own validity test accepts five-byte forms
-// and the decoder and the pointer stepping of the parser disagree on broken sequences, after
-// which the parser's position runs past the end of the text.
-bool isStrictUtf8 (const char* text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (text);
-
-    while (*p != 0)
-    {
-        const unsigned char lead = *p++;
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        unsigned int lowest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; lowest = 0x80; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; lowest = 0x800; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; lowest = 0x10000; }
-        else return false;
-
-        unsigned int codePoint = lead & (0x3Fu >> extra);
-        for (int i = 0; i < extra; ++i, ++p)
-        {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (*p & 0x3Fu);
-        }
-
-        if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-    }
-
-    return true;
-}
-
 // JUCE's parser skips a processing instruction as white space, then rolls back over it to read
 // text and stops at its '<' again: a "<?" anywhere but in the leading declaration loops forever.
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
@@ -55,9 +19,48 @@ bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
 }
 } // namespace
 
+bool isStrictUtf8WithoutNul (const char* bytes, std::size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* const end = p + numBytes;
+
+    while (p < end)
+    {
+        const unsigned char lead = *p++;
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned int lowest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; lowest = 0x80; }
+        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; lowest = 0x800; }
+        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; lowest = 0x10000; }
+        else return false;
+
+        if (end - p < extra)
+            return false;
+
+        unsigned int codePoint = lead & (0x3Fu >> extra);
+        for (int i = 0; i < extra; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (*p & 0x3Fu);
+        }
+
+        if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+    }
+
+    return true;
+}
+
 bool isSafeToParseAsXml (const juce::String& text)
 {
-    if (! isStrictUtf8 (text.toRawUTF8()) || hasProcessingInstructionAfterDeclaration (text))
+    // A juce::String ends at its first zero, so its bytes hold no NUL of their own.
+    if (! isStrictUtf8WithoutNul (text.toRawUTF8(), text.getNumBytesAsUTF8()) || hasProcessingInstructionAfterDeclaration (text))
         return false;
 
     int markupCharacters = 0;

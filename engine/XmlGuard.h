@@ -15,5 +15,12 @@
     no processing instruction but the leading one and about ten '<'. Any thread. */
 bool isSafeToParseAsXml (const juce::String& text);
 
+/** Whether bytes are strict UTF-8 (RFC 3629) without a NUL: no stray continuation byte, no
+    overlong form, no surrogate, nothing above U+10FFFF. JUCE's own validity test accepts
+    five-byte forms, and its character stepping trusts the lead byte and runs past the end of a
+    broken sequence, so no juce::String may be made from bytes from outside that fail this.
+    Any thread. */
+bool isStrictUtf8WithoutNul (const char* bytes, std::size_t numBytes);
+
 /** The most '<' characters a text accepted by isSafeToParseAsXml may hold. */
 inline constexpr int maxXmlMarkupCharacters = 1000;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -58,6 +59,17 @@ bool writeAll (int fd, const char* data, std::size_t numBytes)
     }
 
     return true;
+}
+
+juce::String errorText (int error) { return juce::String (std::strerror (error)); }
+
+juce::String describeNonRegular (mode_t mode)
+{
+    if (S_ISFIFO (mode)) return "is a FIFO, not a regular file";
+    if (S_ISDIR (mode)) return "is a directory, not a regular file";
+    if (S_ISCHR (mode) || S_ISBLK (mode)) return "is a device, not a regular file";
+    if (S_ISSOCK (mode)) return "is a socket, not a regular file";
+    return "is not a regular file";
 }
 
 /** The target's name cut to at most maxBytes, never inside a UTF-8 sequence. */
@@ -117,22 +129,36 @@ std::string findOnPath (const std::string& program)
 }
 } // namespace
 
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes)
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes, juce::String* whyNot)
 {
+    const auto refuse = [whyNot] (const juce::String& reason) -> std::optional<juce::MemoryBlock>
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        return std::nullopt;
+    };
+    const auto tooLarge = [&] { return refuse ("is larger than " + juce::String ((juce::uint64) maxBytes) + " bytes"); };
+
     const char* path = file.getFullPathName().toRawUTF8();
     struct stat info {};
 
     // Checked before opening: opening a FIFO for reading waits for a writer, and opening some
     // devices has effects of its own.
-    if (::stat (path, &info) != 0 || ! S_ISREG (info.st_mode) || (std::uint64_t) info.st_size > maxBytes)
-        return std::nullopt;
+    if (::stat (path, &info) != 0)
+        return refuse ("cannot be examined (" + errorText (errno) + ")");
+    if (! S_ISREG (info.st_mode))
+        return refuse (describeNonRegular (info.st_mode));
+    if ((std::uint64_t) info.st_size > maxBytes)
+        return tooLarge();
 
     // O_NONBLOCK: should the path have become a FIFO since the check, the open returns at once,
     // and the check of the opened file below refuses it.
     ScopedDescriptor descriptor (::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
 
-    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return std::nullopt;
+    if (descriptor.fd < 0)
+        return refuse ("cannot be opened (" + errorText (errno) + ")");
+    if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return refuse ("is not a regular file");
 
     // The reported size is only a hint (it may grow, or read 0 for generated files): read up to
     // one byte past the bound, and refuse a file that delivers it.
@@ -149,7 +175,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
         {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return refuse ("cannot be read (" + errorText (errno) + ")");
         }
 
         if (got == 0)
@@ -159,7 +185,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
         total += (std::size_t) got;
 
         if (total > maxBytes)
-            return std::nullopt;
+            return tooLarge();
     }
 
     return bytes;

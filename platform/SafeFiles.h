@@ -15,8 +15,10 @@ inline constexpr std::size_t maxFileNameBytes = 255;
     bytes. A FIFO, a device (a link to /dev/zero), a socket, a folder, a missing or unreadable
     file, and a file that holds more than maxBytes (whatever size it reports: /proc files report 0)
     give nothing. Never blocks: the file is checked before it is opened, and opened without
-    waiting for a writer. Any thread; allocates. */
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes);
+    waiting for a writer. When nothing is given and whyNot is set, it receives the reason as a
+    phrase to follow the file's name ("is a FIFO, not a regular file"). Any thread; allocates. */
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes,
+                                                  juce::String* whyNot = nullptr);
 
 /** readRegularFile decoded as juce::File::loadFileAsString decodes: UTF-8, or UTF-16 after its
     byte-order mark; a UTF-8 byte-order mark is dropped. */

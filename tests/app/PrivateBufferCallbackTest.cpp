@@ -2,6 +2,7 @@
 
 #include "app/FakeAudioDevice.h"
 #include "app/PrivateBufferCallback.h"
+#include "support/StubProcessor.h"
 #if RIR_COUNT_ALLOCATIONS
  #include "support/AllocationCounter.h"
 #endif
@@ -58,13 +59,10 @@ struct DeviceBuffers
 /** A stereo processor standing in for the limiter: while it runs, it looks at the device's
     output buffers (which the sound server may read at any moment of an overrunning cycle) and
     notes whether they hold the raw input; then it scales its buffer by limitGain. */
-class ProbeProcessor : public juce::AudioProcessor
+class ProbeProcessor : public StubProcessor
 {
 public:
-    explicit ProbeProcessor (const DeviceBuffers& deviceBuffers)
-        : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                                 .withOutput ("Output", juce::AudioChannelSet::stereo())),
-          device (deviceBuffers) {}
+    explicit ProbeProcessor (const DeviceBuffers& deviceBuffers) : StubProcessor ("probe"), device (deviceBuffers) {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -81,21 +79,6 @@ public:
             && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
-    const juce::String getName() const override { return "probe"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     const DeviceBuffers& device;
     int blocks = 0;

@@ -2,33 +2,14 @@
 #include "engine/LimitProcessor.h"
 #include "engine/ui/XErrorsIgnored.h"
 #include "support/ChildProcesses.h"
+#include "support/MessageDispatch.h"
 #include "support/FakeOpener.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-// One step of JUCE's own message loop (defined by juce_events on Linux): the test binary is not a
-// JUCEApplication, so the asynchronous menu is driven by hand.
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
-bool dispatchUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
 // The gear menu's one item hands the maker's site to the desktop: the address as the opener's
 // one argument, and no defunct child left behind once the opener has ended.
 TEST (GearMenu, VisitOpensTheSiteAndLeavesNoDefunctChild)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/MessageDispatch.h"
 #include "support/TempHome.h"
 
 #include "editor/LimitEditor.h"
@@ -11,13 +12,6 @@
 #include <cmath>
 #include <random>
 #include <thread>
-
-// The framework's own "run one pending message" step (juce_MessageManager.cpp); the test drives
-// the message loop by hand between its actions, as the application's loop would.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/dsp/Biquad.h"
+
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -29,13 +32,6 @@ struct LimitSettings
     bool truePeak = true;
     bool dither = false;
     int mode = 0;               // 0 RECORD SAFE, 1 MIX, 2 LOUD; anything else behaves as MIX
-};
-
-/** One second-order section in transposed direct form II, a0 normalised to 1. */
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
 };
 
 /** The look-ahead true-peak limiter with its loudness meter: plain state, public members.
@@ -99,28 +95,27 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
-    /** For every sample of the chunk the smallest target gain of it and the d - 1 before it;
-        advances the deque members and sampleCounter. targets[-(d - 1) .. -1] is working space. */
-    void findLowestGains (float* targets, float* lowest, int n) noexcept;
-
-    /** Slow and gain envelopes and the moving average for every sample of the chunk; writes the
-        applied gains and returns the smallest. */
-    float runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
-                           float gainRelease, bool autoRelease) noexcept;
-
     /** K-weighting and the 100 ms blocks over the output of the chunk, for two, one or no
         processed channels. */
-    void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
-    void measureLoudnessOfOne (const float* samples, int n) noexcept;
+    template <int channels>
+    void measureLoudness (const float* left, const float* right, int n) noexcept;
     void measureLoudnessOfNone (int n) noexcept;
-
-    /** Adds one sample's energy to the block counted in count and energy (locals of the caller's
-        loop) and completes the block, resetting both, when it is full. */
-    void addSampleEnergy (int& count, double& energy, double sampleEnergy) noexcept;
 
     /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
         publishes the loudness of the window; the block starts again empty. */
     void completeLoudnessBlock (int count, double energy) noexcept;
+
+    /** Where the parts of the chunk workspace start, in floats from its beginning; fixed by
+        prepare(). Every part has lanePadding floats of room past the longest chunk. */
+    struct WorkspaceLayout
+    {
+        std::size_t signal[2] = {};   // per channel the latency samples before the chunk, then the driven chunk
+        std::size_t gains = 0;        // d - 1 gains before the chunk, then the chunk's target (later applied) gains
+        std::size_t lowest = 0;       // the window minima of the d - 1 samples before the chunk and of the chunk
+        std::size_t draws[4] = {};    // dither draws u1, u2 of channel 0, then of channel 1
+        std::size_t size = 0;
+    };
+    WorkspaceLayout layout;
 
     // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
     // history, the gains, the window minima and the dither draws of one chunk. It carries

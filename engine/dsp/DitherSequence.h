@@ -1,0 +1,98 @@
+#pragma once
+
+// The dither of the output: the generator of POSIX drand48 drawn in its serial order, two draws
+// per sample and channel, and the requantisation of a sample to the 16-bit grid with their
+// difference (a triangular distribution one step wide on either side).
+
+#include "engine/dsp/SimdLanes.h"
+
+#include <cstdint>
+
+namespace limitdsp
+{
+// The generator of POSIX drand48: x' = (a x + c) mod 2^48.
+constexpr std::uint64_t lcgMultiplier = 0x5DEECE66DULL;
+constexpr std::uint64_t lcgIncrement = 0xBULL;
+constexpr std::uint64_t lcgMask = (std::uint64_t { 1 } << 48) - 1;
+constexpr std::uint64_t ditherSeed = 1234;      // the state after prepare()
+constexpr int drawShift = 16;                   // a draw is bits 16..47 of the state ...
+constexpr float drawScale = 0x1p-32f;           // ... over 2^32
+
+// The float just below 1 by two units in the last place: a draw whose conversion rounded up to
+// exactly 1 is pulled back below it.
+constexpr float largestDraw = 0.9999999f;
+constexpr float sixteenBitStep = 0x1p-15f;      // one step of the 16-bit grid in full scale
+constexpr float sixteenBitSteps = 32768.0f;     // steps per unit of full scale
+
+/** k steps of the generator folded into one, x(n + k) = (A x(n) + C) mod 2^48. Exact integer
+    arithmetic, so interleaved streams reproduce the serial sequence draw for draw. */
+struct LcgJump
+{
+    std::uint64_t multiplier = 1, increment = 0;
+};
+
+constexpr LcgJump lcgJump (int steps)
+{
+    LcgJump jump;
+    for (int k = 0; k < steps; ++k)
+    {
+        jump.multiplier = (jump.multiplier * lcgMultiplier) & lcgMask;
+        jump.increment = (jump.increment * lcgMultiplier + lcgIncrement) & lcgMask;
+    }
+    return jump;
+}
+
+constexpr int lcgStreams = 8;   // interleaved streams; a whole number of samples per round
+constexpr LcgJump lcgStride = lcgJump (lcgStreams);
+static_assert (lcgStreams % 4 == 0, "a round of draws must end on a sample for one and two channels");
+
+/** A draw in 0..1: bits 16..47 of the state, converted to float (which may round up to 1). */
+inline float drawFromState (std::uint64_t state) noexcept
+{
+    return static_cast<float> (static_cast<std::uint32_t> (state >> drawShift)) * drawScale;
+}
+
+/** `count` draws of the generator from `state`, in their serial order (per sample, channel 0
+    first, u1 before u2), sorted into draws[2 ch + (0 for u1, 1 for u2)][sample]; returns the new
+    state. Eight interleaved streams, each jumping eight steps at a time, give exactly the
+    serial sequence without one long chain of dependent multiplications. */
+template <int drawsPerSample>
+std::uint64_t drawDither (std::uint64_t state, float* const (&draws)[4], int count) noexcept
+{
+    std::uint64_t streams[lcgStreams];
+    std::uint64_t next = state;
+    for (auto& stream : streams)
+    {
+        next = (next * lcgMultiplier + lcgIncrement) & lcgMask;
+        stream = next;
+    }
+
+    // Draw k = lcgStreams m + q goes to sample k / drawsPerSample, list k % drawsPerSample.
+    constexpr int samplesPerRound = lcgStreams / drawsPerSample;
+    std::uint64_t last = state;
+    int k = 0;
+    for (int sample = 0; k + lcgStreams <= count; k += lcgStreams, sample += samplesPerRound)
+    {
+        for (int q = 0; q < lcgStreams; ++q)
+            draws[q % drawsPerSample][sample + q / drawsPerSample] = drawFromState (streams[q]);
+        last = streams[lcgStreams - 1];
+        for (auto& stream : streams)
+            stream = (stream * lcgStride.multiplier + lcgStride.increment) & lcgMask;
+    }
+    for (int q = 0; k + q < count; ++q)
+    {
+        draws[(k + q) % drawsPerSample][(k + q) / drawsPerSample] = drawFromState (streams[q]);
+        last = streams[q];
+    }
+    return last;
+}
+
+/** A sample moved by the difference of its two draws (in steps) and rounded to the 16-bit grid. */
+template <typename V>
+RIR_LANES V ditherTo16Bits (V sample, V u1, V u2) noexcept
+{
+    const V most = splat<V> (largestDraw);
+    const V offset = (minOf (u1, most) - minOf (u2, most)) * splat<V> (sixteenBitStep);
+    return roundHalfAway ((sample + offset) * splat<V> (sixteenBitSteps)) * splat<V> (sixteenBitStep);
+}
+} // namespace limitdsp

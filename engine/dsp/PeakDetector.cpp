@@ -1,0 +1,134 @@
+#include "engine/dsp/PeakDetector.h"
+
+#include "engine/dsp/SimdLanes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace limitdsp
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double positionStep = 0.25;           // samples between interpolated positions
+constexpr double interpolatorWindowSpan = 9.0;  // the raised cosine reaches 0 at |h| = 9 samples
+constexpr double sincCentreTolerance = 1e-9;    // |h| below it takes sinc(0) = 1
+constexpr float softClipPull = 0.35f;           // LOUD: how far the clip pulls towards its curve
+
+/** The LOUD soft clip: unchanged up to the knee t, above it pulled 35 % of the way towards a
+    saturating curve that approaches t + u. Both sides are computed and one is selected. */
+template <typename V>
+RIR_LANES V softClip (V x, V knee, V range) noexcept
+{
+    const V magnitude = absOf (x);
+    const V a = (magnitude - knee) / range;
+    const V bend = range * a / (a + splat<V> (1.0f));
+    // Near the top of the float range a overflows and the quotient is inf / inf; the curve has
+    // reached its limit there.
+    const V curve = select (absOf (a) == splat<V> (std::numeric_limits<float>::infinity()), knee + range, knee + bend);
+    const V clipped = copySign (magnitude + splat<V> (softClipPull) * (curve - magnitude), x);
+    return select (magnitude > knee, clipped, x);
+}
+
+/** One input sample on its way into the look-ahead: sanitised, metered into `peak`, driven
+    and in LOUD soft-clipped. */
+template <typename V>
+RIR_LANES V driveSample (V x, V& peak, V drive, bool isLoud, V knee, V range) noexcept
+{
+    x = select (absOf (x * drive) <= splat<V> (std::numeric_limits<float>::max()), x, splat<V> (0.0f));
+    peak = maxOf (peak, absOf (x));
+    x = x * drive;
+    return isLoud ? softClip (x, knee, range) : x;
+}
+} // namespace
+
+void designInterpolator (InterpolationTaps& taps) noexcept
+{
+    // Each row is normalised by its unrounded sum so that it passes DC with gain 1.
+    for (int k = 0; k < interpolatedPositions; ++k)
+    {
+        const double fraction = (k + 1) * positionStep;
+        double rowSum = 0.0;
+        for (int j = 0; j < historyLength; ++j)
+        {
+            const double h = (j - truePeakCentre) + fraction;
+            const double sinc = std::fabs (h) < sincCentreTolerance ? 1.0 : std::sin (pi * h) / (pi * h);
+            const double window = 0.5 + 0.5 * std::cos (pi * h / interpolatorWindowSpan);
+            const double value = sinc * window;
+            taps[k][j] = static_cast<float> (value);
+            rowSum += value;
+        }
+        for (int j = 0; j < historyLength; ++j)
+            taps[k][j] = static_cast<float> (static_cast<double> (taps[k][j]) / rowSum);
+    }
+}
+
+RIR_CHUNK_KERNEL
+float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
+                    float inputPeak) noexcept
+{
+    Lanes peaks = splat<Lanes> (0.0f);
+    const Lanes drives = splat<Lanes> (drive), knees = splat<Lanes> (knee), ranges = splat<Lanes> (range);
+    int i = 0;
+    for (; i + laneWidth <= n; i += laneWidth)
+        storeTo (driven + i, driveSample (loadAs<Lanes> (in + i), peaks, drives, isLoud, knees, ranges));
+    for (; i < n; ++i)
+        driven[i] = driveSample (in[i], inputPeak, drive, isLoud, knee, range);
+    return maxOf (inputPeak, largestLane (peaks));
+}
+
+// Each interpolated sum runs j = 0..15 from the newest sample, two groups of lanes side by side.
+RIR_CHUNK_KERNEL
+void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const InterpolationTaps& taps,
+                  bool isFirstChannel) noexcept
+{
+    Lanes tap[interpolatedPositions][historyLength];
+    for (int k = 0; k < interpolatedPositions; ++k)
+        for (int j = 0; j < historyLength; ++j)
+            tap[k][j] = splat<Lanes> (taps[k][j]);
+
+    for (int i = 0; i < n; i += 2 * laneWidth)
+    {
+        const float* const newest = driven + i;
+        Lanes peakA = absOf (loadAs<Lanes> (newest - truePeakCentre));
+        Lanes peakB = absOf (loadAs<Lanes> (newest - truePeakCentre + laneWidth));
+
+        if (truePeak)
+        {
+            Lanes f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
+            for (int j = 0; j < historyLength; ++j)
+            {
+                const Lanes ha = loadAs<Lanes> (newest - j);
+                const Lanes hb = loadAs<Lanes> (newest - j + laneWidth);
+                f0a = f0a + tap[0][j] * ha;
+                f0b = f0b + tap[0][j] * hb;
+                f1a = f1a + tap[1][j] * ha;
+                f1b = f1b + tap[1][j] * hb;
+                f2a = f2a + tap[2][j] * ha;
+                f2b = f2b + tap[2][j] * hb;
+            }
+            peakA = maxOf (maxOf (peakA, absOf (f0a)), maxOf (absOf (f1a), absOf (f2a)));
+            peakB = maxOf (maxOf (peakB, absOf (f0b)), maxOf (absOf (f1b), absOf (f2b)));
+        }
+
+        if (! isFirstChannel)
+        {
+            peakA = maxOf (loadAs<Lanes> (peaks + i), peakA);
+            peakB = maxOf (loadAs<Lanes> (peaks + i + laneWidth), peakB);
+        }
+        storeTo (peaks + i, peakA);
+        storeTo (peaks + i + laneWidth, peakB);
+    }
+}
+
+RIR_CHUNK_KERNEL
+void targetGains (float* values, int n, float ceiling) noexcept
+{
+    const Lanes c = splat<Lanes> (ceiling), one = splat<Lanes> (1.0f);
+    for (int i = 0; i < n; i += laneWidth)
+    {
+        const Lanes v = loadAs<Lanes> (values + i);
+        storeTo (values + i, select (v > c, c / v, one));
+    }
+}
+} // namespace limitdsp

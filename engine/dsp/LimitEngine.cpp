@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace limitdsp;
 
@@ -32,36 +33,176 @@ constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (
 static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
-/** One output sample: the delayed sample times the gain, held within the ceiling and, with u1
-    and u2 given, dithered to the 16-bit grid. */
-template <typename V>
+/** Copies count samples of a ring of `size` (a power of two) from slot `start` on, in at most two
+    pieces. */
+void copyFromRing (const float* ring, int size, int start, float* destination, int count) noexcept
+{
+    const int first = std::min (count, size - start);
+    std::memcpy (destination, ring + start, sizeof (float) * static_cast<size_t> (first));
+    std::memcpy (destination + first, ring, sizeof (float) * static_cast<size_t> (count - first));
+}
+
+/** Writes the chunk's samples into a ring of `size` at the slots they would have taken one by one
+    from slot `start` on: only the last `size` of them survive. */
+void copyToRing (float* ring, int size, int start, const float* source, int n) noexcept
+{
+    const int skipped = std::max (0, n - size);
+    const int slot = (start + skipped) & (size - 1);
+    const int count = n - skipped;
+    const int first = std::min (count, size - slot);
+    std::memcpy (ring + slot, source + skipped, sizeof (float) * static_cast<size_t> (first));
+    std::memcpy (ring, source + skipped + first, sizeof (float) * static_cast<size_t> (count - first));
+}
+
+/** One output sample: the delayed sample times the gain, held within the ceiling and, with
+    dither, moved to the 16-bit grid by the draws u1 and u2 of the sample. */
+template <bool dither, typename V>
 RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* u1, const float* u2, int i) noexcept
 {
     const V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
-    return u1 != nullptr ? ditherTo16Bits (o, loadAs<V> (u1 + i), loadAs<V> (u2 + i)) : o;
+    if constexpr (dither)
+        return ditherTo16Bits (o, loadAs<V> (u1 + i), loadAs<V> (u2 + i));
+    else
+        return o;
 }
 
-/** Writes one channel of the output and returns the output peak raised by it. */
-RIR_CHUNK_KERNEL
-float writeOutput (const float* delayed, const float* gains, float* out, int n, float ceiling,
-                   const float* u1, const float* u2, float outputPeak) noexcept
+/** What the gain computer, the output and the loudness meter carry through a chunk. */
+struct ChunkRun
 {
+    const float* lowest;
+    float* gains;
+    const float* delayed[2];
+    float* out[2];
+    const float* draws[4];   // u1, u2 of channel 0, then of channel 1
+    int n;
+    float ceiling;
+
+    EnvelopeLanes envelopes;
+    MovingAverage average;
+    KWeightingLanes filters;
+    double blockEnergy;
+    int blockCount, blockLength;
+    double* completedBlocks;   // the energies of the blocks the chunk completes, in order
+    int completedCount;
+    float outputPeak, smallestGain;
+};
+
+/** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
+    lanes interleaved sample by sample with the K-weighting of the group before it (both
+    channels side by side), which lies finished in the output by then. Neither chain waits for
+    the other, so the core runs them overlapped. The output of a group is computed in lanes as
+    soon as its gains are known. Per sample the arithmetic is that of the plain per-sample
+    limiter; only the order in which independent samples are worked on changes. */
+template <int channels, bool dither>
+RIR_LANES void limitChunk (ChunkRun& run) noexcept
+{
+    EnvelopeLanes envelopes = run.envelopes;
+    MovingAverage average = run.average;
+    KWeightingLanes filters = run.filters;
+    const float* __restrict const lowest = run.lowest;
+    float* __restrict const gains = run.gains;
+    const float* const delayed0 = run.delayed[0];
+    const float* const delayed1 = run.delayed[1];
+    float* const out0 = run.out[0];
+    float* const out1 = run.out[1];
+    const float* const draws0 = run.draws[0];
+    const float* const draws1 = run.draws[1];
+    const float* const draws2 = run.draws[2];
+    const float* const draws3 = run.draws[3];
+    const int n = run.n;
+    const int blockLength = run.blockLength;
+    double* const completed = run.completedBlocks;
+    int completedCount = run.completedCount;
+    double energy = run.blockEnergy;
+    int count = run.blockCount;
+    float smallestGain = run.smallestGain, outputPeak = run.outputPeak;
     Lanes peaks = splat<Lanes> (0.0f);
-    const Lanes ceilings = splat<Lanes> (ceiling);
-    int i = 0;
-    for (; i + laneWidth <= n; i += laneWidth)
+    const Lanes ceilings = splat<Lanes> (run.ceiling);
+    const float ceiling = run.ceiling;
+
+    const auto gainStep = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        const Lanes o = outputSample (loadAs<Lanes> (delayed + i), loadAs<Lanes> (gains + i), ceilings, u1, u2, i);
-        storeTo (out + i, o);
-        peaks = maxOf (peaks, absOf (o));
-    }
-    for (; i < n; ++i)
+        const float gain = average.push (envelopes.step (lowest[i]));
+        gains[i] = gain;
+        smallestGain = minOf (smallestGain, gain);
+    };
+    // A completed block only records its energy here: a call would make the compiler keep the
+    // filter states in memory for the whole loop.
+    const auto loudnessStep = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        out[i] = outputSample (delayed[i], gains[i], ceiling, u1, u2, i);
-        outputPeak = maxOf (outputPeak, absOf (out[i]));
+        const Double2 x { static_cast<double> (out0[i]), channels == 2 ? static_cast<double> (out1[i]) : 0.0 };
+        energy += sampleEnergy<channels> (filters.step (x));
+        if (__builtin_expect (++count >= blockLength, 0))
+        {
+            completed[completedCount++] = energy;
+            count = 0;
+            energy = 0.0;
+        }
+    };
+    const auto outputGroup = [&] (int i) noexcept __attribute__ ((always_inline))
+    {
+        const Lanes gain = loadAs<Lanes> (gains + i);
+        const Lanes left = outputSample<dither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
+        storeTo (out0 + i, left);
+        peaks = maxOf (peaks, absOf (left));
+        if constexpr (channels == 2)
+        {
+            const Lanes right = outputSample<dither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
+            storeTo (out1 + i, right);
+            peaks = maxOf (peaks, absOf (right));
+        }
+    };
+
+    const int whole = n - n % laneWidth;
+    if (whole > 0)
+    {
+        for (int j = 0; j < laneWidth; ++j)
+            gainStep (j);
+        outputGroup (0);
     }
-    return maxOf (outputPeak, largestLane (peaks));
+    for (int group = laneWidth; group < whole; group += laneWidth)
+    {
+        for (int j = 0; j < laneWidth; ++j)
+        {
+            gainStep (group + j);
+            loudnessStep (group - laneWidth + j);
+        }
+        outputGroup (group);
+    }
+
+    // The samples after the last whole group, one by one.
+    for (int i = whole; i < n; ++i)
+        gainStep (i);
+    for (int i = whole; i < n; ++i)
+    {
+        const float left = outputSample<dither> (delayed0[i], gains[i], ceiling, draws0, draws1, i);
+        out0[i] = left;
+        outputPeak = maxOf (outputPeak, absOf (left));
+        if constexpr (channels == 2)
+        {
+            const float right = outputSample<dither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
+            out1[i] = right;
+            outputPeak = maxOf (outputPeak, absOf (right));
+        }
+    }
+    for (int i = std::max (0, whole - laneWidth); i < n; ++i)
+        loudnessStep (i);
+
+    run.envelopes = envelopes;
+    run.average = average;
+    run.filters = filters;
+    run.blockEnergy = energy;
+    run.blockCount = count;
+    run.completedCount = completedCount;
+    run.smallestGain = smallestGain;
+    run.outputPeak = maxOf (outputPeak, largestLane (peaks));
 }
+
+// The chunk built once per channel count and dither choice, each also for AVX2.
+RIR_CHUNK_KERNEL void limitStereoChunk (ChunkRun& run) noexcept { limitChunk<2, false> (run); }
+RIR_CHUNK_KERNEL void limitDitheredStereoChunk (ChunkRun& run) noexcept { limitChunk<2, true> (run); }
+RIR_CHUNK_KERNEL void limitMonoChunk (ChunkRun& run) noexcept { limitChunk<1, false> (run); }
+RIR_CHUNK_KERNEL void limitDitheredMonoChunk (ChunkRun& run) noexcept { limitChunk<1, true> (run); }
 } // namespace
 
 void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxBlockSize)
@@ -84,9 +225,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     for (auto& line : delayLines)
         line.assign (static_cast<size_t> (delaySize), 0.0f);
 
-    const auto dequeSize = static_cast<size_t> (dequeLength (d));
-    minDequeTimes.assign (dequeSize, 0);
-    minDequeValues.assign (dequeSize, 1.0f);
+    windowTail.assign (static_cast<size_t> (d - 1), std::numeric_limits<float>::infinity());
     movingAverageRing.assign (static_cast<size_t> (d), 1.0f);
 
     designInterpolator (interpolationTaps);
@@ -100,23 +239,21 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
 
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
+    completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
 
     const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
     const auto latency = static_cast<std::size_t> (latencySamples);
-    const auto before = static_cast<std::size_t> (d - 1);
     layout.signal[0] = 0;
     layout.signal[1] = latency + chunkRoom;
-    layout.gains = layout.signal[1] + latency + chunkRoom + before;
-    layout.lowest = layout.gains + chunkRoom;
+    layout.gains = layout.signal[1] + latency + chunkRoom;
+    layout.window = layout.gains + chunkRoom;
     for (std::size_t k = 0; k < 4; ++k)
-        layout.draws[k] = layout.lowest + before + chunkRoom + k * chunkRoom;
+        layout.draws[k] = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize)) + k * chunkRoom;
     layout.size = layout.draws[3] + chunkRoom;
     workspace.assign (layout.size, 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole).
-    minDequeHead = 0;
-    minDequeTail = 0;
     sampleCounter = 0;
     movingAverageIndex = 0;
     movingAverageSum = d;
@@ -129,20 +266,36 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringIndex = 0;
     ringFill = 0;
     ditherState = ditherSeed;
+    callValuesAreCurrent = false;
+}
+
+const CallValues& LimitEngine::currentCallValues() noexcept
+{
+    const LimitSettings& s = settings;
+    const LimitSettings& c = callSettings;
+    if (! callValuesAreCurrent || s.thresholdDb != c.thresholdDb || s.ceilingDb != c.ceilingDb || s.releaseMs != c.releaseMs
+        || s.autoRelease != c.autoRelease || s.truePeak != c.truePeak || s.dither != c.dither || s.mode != c.mode)
+    {
+        callValues = makeCallValues (s, sampleRate);
+        callSettings = s;
+        callValuesAreCurrent = true;
+    }
+    return callValues;
 }
 
 void LimitEngine::process (float* const* channels, int numChannelsOffered, int numSamples) noexcept
 {
     const int nCh = std::clamp (std::min (numChannelsOffered, numChannels), 0, 2);
     const int n = std::clamp (numSamples, 0, maxBlockSize);
-    const CallValues call = makeCallValues (settings, sampleRate);
+    const CallValues& call = currentCallValues();
     const int latency = latencySamples;
-    const int delayMask = delaySize - 1;
+    const int d = lookahead;
 
     float* const base = workspace.data();
     float* const signal[2] = { base + layout.signal[0], base + layout.signal[1] };
     float* const gains = base + layout.gains;
-    float* const lowest = base + layout.lowest;
+    float* const window = base + layout.window;
+    float* const targets = window + (d - 1);
     float* const draws[4] = { base + layout.draws[0], base + layout.draws[1], base + layout.draws[2], base + layout.draws[3] };
 
     // The detector depends only on the input, so it runs over the whole chunk first, channel by
@@ -154,54 +307,72 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         float* const driven = sig + latency;
         float* const line = delayLines[static_cast<size_t> (ch)].data();
         float* const history = truePeakHistory[static_cast<size_t> (ch)].data();
-        for (int p = 0; p < latency; ++p)
-            sig[p] = line[(delayWriteIndex - latency + p + delaySize) & delayMask];
-        for (int age = 1; age < historyLength; ++age)
-            driven[-age] = history[(historyIndex - age + historyLength) & historyMask];
+        copyFromRing (line, delaySize, (delayWriteIndex - latency + delaySize) & (delaySize - 1), sig, latency);
+        copyFromRing (history, historyLength, (historyIndex + 1) & historyMask, driven - historyMask, historyMask);
 
         chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
-        detectPeaks (driven, gains, n, call.truePeak, interpolationTaps, ch == 0);
+        detectPeaks (driven, targets, n, call.truePeak, interpolationTaps, ch == 0);
 
-        // The driven samples go into the delay line and the history at the slots they would
-        // have been written to one by one.
-        for (int i = std::max (0, n - delaySize); i < n; ++i)
-            line[(delayWriteIndex + i) & delayMask] = driven[i];
-        for (int i = std::max (0, n - historyLength); i < n; ++i)
-            history[(historyIndex + i) & historyMask] = driven[i];
+        copyToRing (line, delaySize, delayWriteIndex, driven, n);
+        copyToRing (history, historyLength, historyIndex, driven, n);
     }
-    delayWriteIndex = (delayWriteIndex + n) & delayMask;
+    delayWriteIndex = (delayWriteIndex + n) & (delaySize - 1);
     historyIndex = (historyIndex + n) & historyMask;
 
     if (nCh == 0)
-        std::fill (gains, gains + n, 1.0f);
+        std::fill (targets, targets + n, 1.0f);
     else
-        targetGains (gains, n, call.ceiling);
+        targetGains (targets, n, call.ceiling);
 
     if (call.dither && nCh == 2)
         ditherState = drawDither<4> (ditherState, draws, 4 * n);
     else if (call.dither && nCh == 1)
         ditherState = drawDither<2> (ditherState, draws, 2 * n);
 
-    findLowestGains (MinimumDeque { minDequeValues.data(), minDequeTimes.data(), minDequeHead, minDequeTail, sampleCounter },
-                     lookahead, gains, lowest, n);
+    const auto tailBytes = sizeof (float) * static_cast<size_t> (d - 1);
+    std::memcpy (window, windowTail.data(), tailBytes);
+    slideWindowMinima (window, n, d);
+    std::memcpy (windowTail.data(), window + n, tailBytes);
+    sampleCounter += n;
+    const float* const lowest = window;
 
-    EnvelopeState envelope { slowEnvelope, gainEnvelope, movingAverageSum, movingAverageIndex, movingAverageRing.data(), lookahead };
-    const float smallestGain = followEnvelopes (envelope, lowest, gains, n, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
-    slowEnvelope = envelope.slow;
-    gainEnvelope = envelope.gain;
-    movingAverageSum = envelope.averageSum;
-    movingAverageIndex = envelope.averageIndex;
-
-    for (int ch = 0; ch < nCh; ++ch)
-        chunkOutputPeak = writeOutput (signal[ch], gains, channels[ch], n, call.ceiling,
-                                       call.dither ? draws[2 * ch] : nullptr, draws[2 * ch + 1], chunkOutputPeak);
-
-    if (nCh == 2)
-        measureLoudness<2> (channels[0], channels[1], n);
-    else if (nCh == 1)
-        measureLoudness<1> (channels[0], channels[0], n);
-    else
+    float smallestGain = 1.0f;
+    if (nCh == 0)
+    {
+        EnvelopeState envelope { slowEnvelope, gainEnvelope, movingAverageSum, movingAverageIndex, movingAverageRing.data(), d };
+        smallestGain = followEnvelopes (envelope, lowest, gains, n, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
+        slowEnvelope = envelope.slow;
+        gainEnvelope = envelope.gain;
+        movingAverageSum = envelope.averageSum;
+        movingAverageIndex = envelope.averageIndex;
         measureLoudnessOfNone (n);
+    }
+    else
+    {
+        ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
+                       { draws[0], draws[1], draws[2], draws[3] }, n, call.ceiling,
+                       EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
+                       MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
+                       KWeightingLanes::load (shelfStage, highPassStage, nCh),
+                       blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f };
+        if (nCh == 2)
+            call.dither ? limitDitheredStereoChunk (run) : limitStereoChunk (run);
+        else
+            call.dither ? limitDitheredMonoChunk (run) : limitMonoChunk (run);
+
+        slowEnvelope = run.envelopes.slow[0];
+        gainEnvelope = run.envelopes.gain[0];
+        movingAverageSum = run.average.sum;
+        movingAverageIndex = run.average.index;
+        run.filters.store (shelfStage, highPassStage, nCh);
+        chunkOutputPeak = run.outputPeak;
+        smallestGain = run.smallestGain;
+        // The blocks the chunk completed, in order; the block in progress is carried on.
+        for (int b = 0; b < run.completedCount; ++b)
+            completeLoudnessBlock (blockLength, completedBlocks[static_cast<size_t> (b)]);
+        blockEnergy = run.blockEnergy;
+        blockCount = run.blockCount;
+    }
 
     // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its
     // smallest gain.
@@ -220,31 +391,6 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     {
     }
     chunkMaxGainReduction = 0.0f;
-}
-
-template <int channels>
-void LimitEngine::measureLoudness (const float* left, const float* right, int n) noexcept
-{
-    KWeightingLanes filters = KWeightingLanes::load (shelfStage, highPassStage, channels);
-
-    // The block's count and sum stay in registers; the members are brought up to date only
-    // where a block completes.
-    int count = blockCount;
-    double energy = blockEnergy;
-    for (int i = 0; i < n; ++i)
-    {
-        const Double2 x { static_cast<double> (left[i]), channels == 2 ? static_cast<double> (right[i]) : 0.0 };
-        energy += sampleEnergy<channels> (filters.step (x));
-        if (++count >= blockLength)
-        {
-            completeLoudnessBlock (count, energy);
-            count = 0;
-            energy = 0.0;
-        }
-    }
-    blockCount = count;
-    blockEnergy = energy;
-    filters.store (shelfStage, highPassStage, channels);
 }
 
 void LimitEngine::measureLoudnessOfNone (int n) noexcept

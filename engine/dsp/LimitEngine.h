@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/CallValues.h"
 
 #include <array>
 #include <cstddef>
@@ -58,12 +59,10 @@ struct LimitEngine
     std::array<std::vector<float>, 2> truePeakHistory;
     float interpolationTaps[3][16] = {};
 
-    std::vector<float> minDequeValues;     // ring of 2d + 8 entries
+    std::vector<float> windowTail;         // d - 1 entries: per sample before the next chunk, the
+                                           // smallest target from it to the end of the last chunk
     std::vector<float> movingAverageRing;  // d entries
-    std::vector<std::int64_t> minDequeTimes;
-    std::int64_t sampleCounter = 0;
-    int minDequeHead = 0;
-    int minDequeTail = 0;
+    std::int64_t sampleCounter = 0;        // samples processed since prepare()
     int movingAverageIndex = 0;
     double movingAverageSum = 72.0;
     float gainEnvelope = 1.0f;
@@ -95,10 +94,10 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
-    /** K-weighting and the 100 ms blocks over the output of the chunk, for two, one or no
-        processed channels. */
-    template <int channels>
-    void measureLoudness (const float* left, const float* right, int n) noexcept;
+    /** The per-call values of `settings`, worked out again only when a setting changed. */
+    const limitdsp::CallValues& currentCallValues() noexcept;
+
+    /** The 100 ms blocks move on over a chunk with no processed channel. */
     void measureLoudnessOfNone (int n) noexcept;
 
     /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
@@ -110,15 +109,20 @@ private:
     struct WorkspaceLayout
     {
         std::size_t signal[2] = {};   // per channel the latency samples before the chunk, then the driven chunk
-        std::size_t gains = 0;        // d - 1 gains before the chunk, then the chunk's target (later applied) gains
-        std::size_t lowest = 0;       // the window minima of the d - 1 samples before the chunk and of the chunk
+        std::size_t gains = 0;        // the applied gains of the chunk
+        std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
         std::size_t draws[4] = {};    // dither draws u1, u2 of channel 0, then of channel 1
         std::size_t size = 0;
     };
     WorkspaceLayout layout;
 
+    limitdsp::CallValues callValues;
+    LimitSettings callSettings;        // the settings callValues was made from
+    bool callValuesAreCurrent = false; // false until the first call after prepare()
+
     // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
     // history, the gains, the window minima and the dither draws of one chunk. It carries
     // nothing from one call to the next; the members above do.
     std::vector<float> workspace;
+    std::vector<double> completedBlocks;   // energies of the loudness blocks one chunk completes
 };

@@ -2,28 +2,29 @@
 
 // The smallest target gain over the look-ahead window: for every sample, the minimum of its
 // target and the d - 1 targets before it.
+//
+// Between calls the window is described by the d - 1 samples before the next chunk, each as the
+// smallest target from it to the end of the last chunk (infinite before the first sample):
+// every window that reaches into the next chunk has the same minimum with these values as with
+// the targets themselves. The minima of a chunk then need no deque and no branch per sample,
+// and the values for the next call fall out of the same passes.
 
-#include <cstdint>
+#include "engine/dsp/SimdLanes.h"
 
 namespace limitdsp
 {
-/** The deque of the sliding minimum between calls: candidate minima with their sample times,
-    oldest at the head, in a ring of dequeLength(d) entries. */
-struct MinimumDeque
+/** Floats a window buffer needs past its d - 1 + n values: infinite padding for the passes. */
+constexpr int windowPadding (int lookahead) noexcept { return lookahead + 2 * lanePadding; }
+
+/** Floats of a window buffer for chunks of up to maxBlockSize samples. */
+constexpr int windowRoom (int lookahead, int maxBlockSize) noexcept
 {
-    float* values;
-    std::int64_t* times;
-    int& head;
-    int& tail;
-    std::int64_t& sampleCounter;   // the time of the next sample
-};
+    return lookahead - 1 + maxBlockSize + windowPadding (lookahead);
+}
 
-/** Entries of the deque ring: a window holds at most d candidates; the rest is slack. */
-constexpr int dequeSlack = 8;
-constexpr int dequeLength (int lookahead) noexcept { return 2 * lookahead + dequeSlack; }
-
-/** For every sample of the chunk the smallest target gain of it and the d - 1 before it;
-    advances the deque. targets[-(d - 1) .. -1] is working space, `lowest` has room for
-    d - 1 + n values plus lanePadding. */
-void findLowestGains (MinimumDeque deque, int d, float* targets, float* lowest, int n) noexcept;
+/** In place over window[0 .. d - 2 + n], which holds the d - 1 tail values of the last call and
+    the chunk's n targets: afterwards window[i] is the smallest target of sample i and the d - 1
+    before it (i < n), and window[n .. n + d - 2] are the tail values for the next call.
+    window must have windowRoom(d, n) floats. */
+void slideWindowMinima (float* window, int n, int d) noexcept;
 } // namespace limitdsp

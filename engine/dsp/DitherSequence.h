@@ -42,10 +42,6 @@ constexpr LcgJump lcgJump (int steps)
     return jump;
 }
 
-constexpr int lcgStreams = 8;   // interleaved streams; a whole number of samples per round
-constexpr LcgJump lcgStride = lcgJump (lcgStreams);
-static_assert (lcgStreams % 4 == 0, "a round of draws must end on a sample for one and two channels");
-
 /** A draw in 0..1: bits 16..47 of the state, converted to float (which may round up to 1). */
 inline float drawFromState (std::uint64_t state) noexcept
 {
@@ -54,38 +50,10 @@ inline float drawFromState (std::uint64_t state) noexcept
 
 /** `count` draws of the generator from `state`, in their serial order (per sample, channel 0
     first, u1 before u2), sorted into draws[2 ch + (0 for u1, 1 for u2)][sample]; returns the new
-    state. Eight interleaved streams, each jumping eight steps at a time, give exactly the
-    serial sequence without one long chain of dependent multiplications. */
-template <int drawsPerSample>
-std::uint64_t drawDither (std::uint64_t state, float* const (&draws)[4], int count) noexcept
-{
-    std::uint64_t streams[lcgStreams];
-    std::uint64_t next = state;
-    for (auto& stream : streams)
-    {
-        next = (next * lcgMultiplier + lcgIncrement) & lcgMask;
-        stream = next;
-    }
-
-    // Draw k = lcgStreams m + q goes to sample k / drawsPerSample, list k % drawsPerSample.
-    constexpr int samplesPerRound = lcgStreams / drawsPerSample;
-    std::uint64_t last = state;
-    int k = 0;
-    for (int sample = 0; k + lcgStreams <= count; k += lcgStreams, sample += samplesPerRound)
-    {
-        for (int q = 0; q < lcgStreams; ++q)
-            draws[q % drawsPerSample][sample + q / drawsPerSample] = drawFromState (streams[q]);
-        last = streams[lcgStreams - 1];
-        for (auto& stream : streams)
-            stream = (stream * lcgStride.multiplier + lcgStride.increment) & lcgMask;
-    }
-    for (int q = 0; k + q < count; ++q)
-    {
-        draws[(k + q) % drawsPerSample][(k + q) / drawsPerSample] = drawFromState (streams[q]);
-        last = streams[q];
-    }
-    return last;
-}
+    state. drawsPerSample is 2 (one channel) or 4 (two); only those lists are written, each with
+    room for a group of 8 past its last sample. */
+std::uint64_t drawDitherForOne (std::uint64_t state, float* const (&draws)[4], int count) noexcept;
+std::uint64_t drawDitherForTwo (std::uint64_t state, float* const (&draws)[4], int count) noexcept;
 
 /** A sample moved by the difference of its two draws (in steps) and rounded to the 16-bit grid. */
 template <typename V>

@@ -14,7 +14,7 @@ struct EnvelopeState
     float slow, gain;
     double averageSum;
     int averageIndex;
-    float* averageRing;
+    double* averageRing;
     int length;   // d
 };
 
@@ -56,7 +56,7 @@ struct EnvelopeLanes
 /** The moving average of the gain over d samples: a running sum in 64-bit floats over a ring. */
 struct MovingAverage
 {
-    float* ring;
+    double* ring;   // gains, each exactly a float
     double sum;
     int index;
     int length;
@@ -64,8 +64,9 @@ struct MovingAverage
     /** Adds a gain, drops the one d samples older and returns the average. */
     RIR_LANES float push (float gain) noexcept
     {
-        sum = (static_cast<double> (gain) - static_cast<double> (ring[index])) + sum;
-        ring[index] = gain;
+        const double widened = static_cast<double> (gain);
+        sum = (widened - ring[index]) + sum;
+        ring[index] = widened;
         index = index + 1 == length ? 0 : index + 1;
         return static_cast<float> (sum / static_cast<double> (length));
     }

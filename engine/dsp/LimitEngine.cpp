@@ -66,6 +66,27 @@ RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* u1, const f
         return o;
 }
 
+RIR_LANES Double2 loadPair (const double* p) noexcept
+{
+    Double2 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+/** Stores the samples of two channels as doubles, side by side per sample. */
+RIR_LANES void storePairs (double* p, Lanes left, Lanes right) noexcept
+{
+    for (int j = 0; j < laneWidth; j += 2)
+    {
+        const Double4 pair { static_cast<double> (left[j]), static_cast<double> (right[j]),
+                             static_cast<double> (left[j + 1]), static_cast<double> (right[j + 1]) };
+        std::memcpy (p + 2 * j, &pair, sizeof pair);
+    }
+}
+
+// How many groups of lanes the K-weighting runs behind the gain computer.
+constexpr int loudnessLagGroups = 1;
+
 /** What the gain computer, the output and the loudness meter carry through a chunk. */
 struct ChunkRun
 {
@@ -74,12 +95,13 @@ struct ChunkRun
     const float* delayed[2];
     float* out[2];
     const float* draws[4];   // u1, u2 of channel 0, then of channel 1
+    double* pairs;           // per sample the output of both channels as doubles
     int n;
     float ceiling;
 
     EnvelopeLanes envelopes;
     MovingAverage average;
-    KWeightingLanes filters;
+    KWeightingPipe filters;
     double blockEnergy;
     int blockCount, blockLength;
     double* completedBlocks;   // the energies of the blocks the chunk completes, in order
@@ -98,7 +120,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
     EnvelopeLanes envelopes = run.envelopes;
     MovingAverage average = run.average;
-    KWeightingLanes filters = run.filters;
+    KWeightingPipe filters = run.filters;
+    double* __restrict const pairs = run.pairs;
     const float* __restrict const lowest = run.lowest;
     float* __restrict const gains = run.gains;
     const float* const delayed0 = run.delayed[0];
@@ -128,10 +151,9 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
-    const auto loudnessStep = [&] (int i) noexcept __attribute__ ((always_inline))
+    const auto addEnergy = [&] (Double2 squares) noexcept __attribute__ ((always_inline))
     {
-        const Double2 x { static_cast<double> (out0[i]), channels == 2 ? static_cast<double> (out1[i]) : 0.0 };
-        energy += sampleEnergy<channels> (filters.step (x));
+        energy += sampleEnergy<channels> (squares);
         if (__builtin_expect (++count >= blockLength, 0))
         {
             completed[completedCount++] = energy;
@@ -139,34 +161,44 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             energy = 0.0;
         }
     };
+    // The filters run one sample behind on the high-pass: step i weighs sample i - 1.
+    const auto loudnessStep = [&] (int i) noexcept __attribute__ ((always_inline))
+    {
+        const Double2 x = loadPair (pairs + 2 * i);
+        if (__builtin_expect (i == 0, 0))
+            filters.start (x);
+        else
+            addEnergy (filters.next (x));
+    };
     const auto outputGroup = [&] (int i) noexcept __attribute__ ((always_inline))
     {
         const Lanes gain = loadAs<Lanes> (gains + i);
         const Lanes left = outputSample<dither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
+        Lanes right = splat<Lanes> (0.0f);
         if constexpr (channels == 2)
         {
-            const Lanes right = outputSample<dither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
+            right = outputSample<dither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
+        storePairs (pairs + 2 * i, left, right);
     };
 
     const int whole = n - n % laneWidth;
-    if (whole > 0)
+    constexpr int lag = loudnessLagGroups * laneWidth;
+    for (int group = 0; group < whole; group += laneWidth)
     {
-        for (int j = 0; j < laneWidth; ++j)
-            gainStep (j);
-        outputGroup (0);
-    }
-    for (int group = laneWidth; group < whole; group += laneWidth)
-    {
-        for (int j = 0; j < laneWidth; ++j)
-        {
-            gainStep (group + j);
-            loudnessStep (group - laneWidth + j);
-        }
+        if (group < lag)
+            for (int j = 0; j < laneWidth; ++j)
+                gainStep (group + j);
+        else
+            for (int j = 0; j < laneWidth; ++j)
+            {
+                gainStep (group + j);
+                loudnessStep (group - lag + j);
+            }
         outputGroup (group);
     }
 
@@ -178,15 +210,20 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         const float left = outputSample<dither> (delayed0[i], gains[i], ceiling, draws0, draws1, i);
         out0[i] = left;
         outputPeak = maxOf (outputPeak, absOf (left));
+        float right = 0.0f;
         if constexpr (channels == 2)
         {
-            const float right = outputSample<dither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
+            right = outputSample<dither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
             out1[i] = right;
             outputPeak = maxOf (outputPeak, absOf (right));
         }
+        pairs[2 * i] = static_cast<double> (left);
+        pairs[2 * i + 1] = static_cast<double> (right);
     }
-    for (int i = std::max (0, whole - laneWidth); i < n; ++i)
+    for (int i = std::max (0, whole - lag); i < n; ++i)
         loudnessStep (i);
+    if (n > 0)
+        addEnergy (filters.finish());
 
     run.envelopes = envelopes;
     run.average = average;
@@ -226,7 +263,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
         line.assign (static_cast<size_t> (delaySize), 0.0f);
 
     windowTail.assign (static_cast<size_t> (d - 1), std::numeric_limits<float>::infinity());
-    movingAverageRing.assign (static_cast<size_t> (d), 1.0f);
+    movingAverageRing.assign (static_cast<size_t> (d), 1.0);
 
     designInterpolator (interpolationTaps);
     for (auto& history : truePeakHistory)
@@ -240,6 +277,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
+    outputPairs.assign (2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
 
     const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
     const auto latency = static_cast<std::size_t> (latencySamples);
@@ -325,9 +363,9 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         targetGains (targets, n, call.ceiling);
 
     if (call.dither && nCh == 2)
-        ditherState = drawDither<4> (ditherState, draws, 4 * n);
+        ditherState = drawDitherForTwo (ditherState, draws, 4 * n);
     else if (call.dither && nCh == 1)
-        ditherState = drawDither<2> (ditherState, draws, 2 * n);
+        ditherState = drawDitherForOne (ditherState, draws, 2 * n);
 
     const auto tailBytes = sizeof (float) * static_cast<size_t> (d - 1);
     std::memcpy (window, windowTail.data(), tailBytes);
@@ -349,11 +387,12 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     }
     else
     {
+        const KWeightingPipe::Coefficients kWeighting = KWeightingPipe::coefficientsOf (shelfStage[0], highPassStage[0]);
         ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
-                       { draws[0], draws[1], draws[2], draws[3] }, n, call.ceiling,
+                       { draws[0], draws[1], draws[2], draws[3] }, outputPairs.data(), n, call.ceiling,
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
-                       KWeightingLanes::load (shelfStage, highPassStage, nCh),
+                       KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh),
                        blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f };
         if (nCh == 2)
             call.dither ? limitDitheredStereoChunk (run) : limitStereoChunk (run);

@@ -61,7 +61,7 @@ struct LimitEngine
 
     std::vector<float> windowTail;         // d - 1 entries: per sample before the next chunk, the
                                            // smallest target from it to the end of the last chunk
-    std::vector<float> movingAverageRing;  // d entries
+    std::vector<double> movingAverageRing; // d entries: the gains (floats) the average holds
     std::int64_t sampleCounter = 0;        // samples processed since prepare()
     int movingAverageIndex = 0;
     double movingAverageSum = 72.0;
@@ -125,4 +125,5 @@ private:
     // nothing from one call to the next; the members above do.
     std::vector<float> workspace;
     std::vector<double> completedBlocks;   // energies of the loudness blocks one chunk completes
+    std::vector<double> outputPairs;       // the chunk's output as doubles, both channels of a sample side by side
 };

@@ -31,33 +31,44 @@ int loudnessRingLength (double sampleRate) noexcept;
     window, LUFS. */
 double addBlockToWindow (std::vector<double>& ring, int& ringIndex, int& ringFill, double blockMeanSquare) noexcept;
 
-/** The K-weighting filters of up to two channels side by side in the two lanes of a Double2.
-    Both channels share one design, so one coefficient set serves both lanes; the high-pass
-    numerator is exactly 1, -2, 1. */
-struct KWeightingLanes
-{
-    Double2 sb0, sb1, sb2, sa1, sa2, ha1, ha2;   // coefficients, the same in both lanes
-    Double2 s1, s2, h1, h2;                      // section states, a channel per lane
+typedef double Double4 __attribute__ ((vector_size (32)));
 
-    /** Loads the coefficients and the states of `channels` (1 or 2) channels; a missing second
-        channel runs on zeros in lane 1 and is never stored back. */
-    RIR_LANES static KWeightingLanes load (const std::array<Biquad, 2>& shelf, const std::array<Biquad, 2>& highPass, int channels) noexcept
+/** The K-weighting of up to two channels as one pipeline in the four lanes of a Double4: lanes
+    0 and 1 run the shelf of channels 0 and 1 on the newest sample, lanes 2 and 3 the high-pass
+    of both channels on the shelf output of the sample before. Both sections are the same
+    transposed direct form; the high-pass numerator 1, -2, 1 multiplies exactly, so every lane
+    gives the bits of the section written out on its own. A missing second channel runs on zeros
+    and is never stored back. */
+struct KWeightingPipe
+{
+    /** Shelf coefficients in lanes 0 and 1, high-pass in 2 and 3. */
+    struct Coefficients
     {
-        const Biquad& s = shelf[0];
-        const Biquad& h = highPass[0];
+        Double4 b0, b1, b2, a1, a2;
+    };
+
+    const Coefficients* coefficients;
+    Double4 z1, z2;       // section states
+    Double2 shelved;      // the shelf output of the last sample, waiting for the high-pass
+
+    static Coefficients coefficientsOf (const Biquad& s, const Biquad& h) noexcept
+    {
+        return Coefficients { Double4 { s.b0, s.b0, h.b0, h.b0 }, Double4 { s.b1, s.b1, h.b1, h.b1 },
+                              Double4 { s.b2, s.b2, h.b2, h.b2 }, Double4 { s.a1, s.a1, h.a1, h.a1 },
+                              Double4 { s.a2, s.a2, h.a2, h.a2 } };
+    }
+
+    /** The pipe over `coefficients` (which must outlive it) with the states of `channels` (1 or 2)
+        channels. */
+    RIR_LANES static KWeightingPipe load (const Coefficients& coefficients, const std::array<Biquad, 2>& shelf,
+                                          const std::array<Biquad, 2>& highPass, int channels) noexcept
+    {
         const bool hasSecond = channels > 1;
-        KWeightingLanes k;
-        k.sb0 = Double2 { s.b0, s.b0 };
-        k.sb1 = Double2 { s.b1, s.b1 };
-        k.sb2 = Double2 { s.b2, s.b2 };
-        k.sa1 = Double2 { s.a1, s.a1 };
-        k.sa2 = Double2 { s.a2, s.a2 };
-        k.ha1 = Double2 { h.a1, h.a1 };
-        k.ha2 = Double2 { h.a2, h.a2 };
-        k.s1 = Double2 { shelf[0].z1, hasSecond ? shelf[1].z1 : 0.0 };
-        k.s2 = Double2 { shelf[0].z2, hasSecond ? shelf[1].z2 : 0.0 };
-        k.h1 = Double2 { highPass[0].z1, hasSecond ? highPass[1].z1 : 0.0 };
-        k.h2 = Double2 { highPass[0].z2, hasSecond ? highPass[1].z2 : 0.0 };
+        KWeightingPipe k;
+        k.coefficients = &coefficients;
+        k.z1 = Double4 { shelf[0].z1, hasSecond ? shelf[1].z1 : 0.0, highPass[0].z1, hasSecond ? highPass[1].z1 : 0.0 };
+        k.z2 = Double4 { shelf[0].z2, hasSecond ? shelf[1].z2 : 0.0, highPass[0].z2, hasSecond ? highPass[1].z2 : 0.0 };
+        k.shelved = Double2 {};
         return k;
     }
 
@@ -65,24 +76,55 @@ struct KWeightingLanes
     {
         for (int ch = 0; ch < channels; ++ch)
         {
-            shelf[static_cast<size_t> (ch)].z1 = s1[ch];
-            shelf[static_cast<size_t> (ch)].z2 = s2[ch];
-            highPass[static_cast<size_t> (ch)].z1 = h1[ch];
-            highPass[static_cast<size_t> (ch)].z2 = h2[ch];
+            shelf[static_cast<size_t> (ch)].z1 = z1[ch];
+            shelf[static_cast<size_t> (ch)].z2 = z2[ch];
+            highPass[static_cast<size_t> (ch)].z1 = z1[2 + ch];
+            highPass[static_cast<size_t> (ch)].z2 = z2[2 + ch];
         }
     }
 
-    /** One sample of each lane through both sections; returns the squares of the weighted
-        samples. */
-    RIR_LANES Double2 step (Double2 x) noexcept
+    /** Both sections once on all four lanes; returns their outputs. */
+    RIR_LANES Double4 run (Double4 x) noexcept
     {
-        const Double2 y1 = sb0 * x + s1;
-        s1 = sb1 * x - sa1 * y1 + s2;
-        s2 = sb2 * x - sa2 * y1;
-        const Double2 y2 = y1 + h1;
-        h1 = -2.0 * y1 - ha1 * y2 + h2;
-        h2 = y1 - ha2 * y2;
-        return y2 * y2;
+        // The coefficients are read from memory at every step: held in registers they would
+        // push the states out of them, and a state kept in memory lengthens the recursion.
+        const Coefficients* k = coefficients;
+        asm ("" : "+r" (k));
+        const Double4 y = k->b0 * x + z1;
+        z1 = k->b1 * x - k->a1 * y + z2;
+        z2 = k->b2 * x - k->a2 * y;
+        return y;
+    }
+
+    /** The first sample of a run: only the shelf moves. */
+    RIR_LANES void start (Double2 x) noexcept
+    {
+        const Double4 heldZ1 = z1, heldZ2 = z2;
+        const Double4 y = run (Double4 { x[0], x[1], 0.0, 0.0 });
+        z1 = Double4 { z1[0], z1[1], heldZ1[2], heldZ1[3] };
+        z2 = Double4 { z2[0], z2[1], heldZ2[2], heldZ2[3] };
+        shelved = Double2 { y[0], y[1] };
+    }
+
+    /** The shelf on a new sample and the high-pass on the one before; returns the squares of
+        the weighted sample before. */
+    RIR_LANES Double2 next (Double2 x) noexcept
+    {
+        const Double4 y = run (Double4 { x[0], x[1], shelved[0], shelved[1] });
+        shelved = Double2 { y[0], y[1] };
+        const Double2 weighted { y[2], y[3] };
+        return weighted * weighted;
+    }
+
+    /** The end of a run: only the high-pass moves, on the last sample; returns its squares. */
+    RIR_LANES Double2 finish() noexcept
+    {
+        const Double4 heldZ1 = z1, heldZ2 = z2;
+        const Double4 y = run (Double4 { 0.0, 0.0, shelved[0], shelved[1] });
+        z1 = Double4 { heldZ1[0], heldZ1[1], z1[2], z1[3] };
+        z2 = Double4 { heldZ2[0], heldZ2[1], z2[2], z2[3] };
+        const Double2 weighted { y[2], y[3] };
+        return weighted * weighted;
     }
 };
 

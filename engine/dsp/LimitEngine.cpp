@@ -94,7 +94,7 @@ struct ChunkRun
     float* gains;
     const float* delayed[2];
     float* out[2];
-    const float* draws[4];   // u1, u2 of channel 0, then of channel 1
+    float* draws[4];         // u1, u2 of channel 0, then of channel 1, drawn as the run goes
     double* pairs;           // per sample the output of both channels as doubles
     int n;
     float ceiling;
@@ -107,6 +107,7 @@ struct ChunkRun
     double* completedBlocks;   // the energies of the blocks the chunk completes, in order
     int completedCount;
     float outputPeak, smallestGain;
+    std::uint64_t ditherState;
 };
 
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
@@ -115,7 +116,7 @@ struct ChunkRun
     the other, so the core runs them overlapped. The output of a group is computed in lanes as
     soon as its gains are known. Per sample the arithmetic is that of the plain per-sample
     limiter; only the order in which independent samples are worked on changes. */
-template <int channels, bool dither>
+template <int channels, bool withDither>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
     EnvelopeLanes envelopes = run.envelopes;
@@ -128,6 +129,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const float* const delayed1 = run.delayed[1];
     float* const out0 = run.out[0];
     float* const out1 = run.out[1];
+    float* const* const draws = run.draws;
     const float* const draws0 = run.draws[0];
     const float* const draws1 = run.draws[1];
     const float* const draws2 = run.draws[2];
@@ -173,23 +175,45 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const auto outputGroup = [&] (int i) noexcept __attribute__ ((always_inline))
     {
         const Lanes gain = loadAs<Lanes> (gains + i);
-        const Lanes left = outputSample<dither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
+        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
         Lanes right = splat<Lanes> (0.0f);
         if constexpr (channels == 2)
         {
-            right = outputSample<dither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
+            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
         storePairs (pairs + 2 * i, left, right);
     };
 
+    // The dither of a round of samples is drawn as the round starts; the core works on it while
+    // the envelopes wait on each other.
+    DitherStreams<2 * channels> dither;
+    constexpr int round = DitherStreams<2 * channels>::samplesPerRound;
+    static_assert (round % laneWidth == 0, "a round of draws covers whole groups of lanes");
+    bool isDrawn = false;
+    if constexpr (withDither)
+        dither.start (run.ditherState);
+
     const int whole = n - n % laneWidth;
     constexpr int lag = loudnessLagGroups * laneWidth;
     for (int group = 0; group < whole; group += laneWidth)
     {
+        if constexpr (withDither)
+        {
+            if (group % round == 0 && ! isDrawn)
+            {
+                if (group + round <= n)
+                    dither.round (draws, group);
+                else
+                {
+                    dither.finish (draws, group, n - group);
+                    isDrawn = true;
+                }
+            }
+        }
         if (group < lag)
             for (int j = 0; j < laneWidth; ++j)
                 gainStep (group + j);
@@ -202,18 +226,22 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         outputGroup (group);
     }
 
+    if constexpr (withDither)
+        if (! isDrawn)
+            dither.finish (draws, whole, n - whole);
+
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
         gainStep (i);
     for (int i = whole; i < n; ++i)
     {
-        const float left = outputSample<dither> (delayed0[i], gains[i], ceiling, draws0, draws1, i);
+        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, draws0, draws1, i);
         out0[i] = left;
         outputPeak = maxOf (outputPeak, absOf (left));
         float right = 0.0f;
         if constexpr (channels == 2)
         {
-            right = outputSample<dither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
+            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
             out1[i] = right;
             outputPeak = maxOf (outputPeak, absOf (right));
         }
@@ -233,6 +261,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.completedCount = completedCount;
     run.smallestGain = smallestGain;
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
+    if constexpr (withDither)
+        run.ditherState = dither.last;
 }
 
 // The chunk built once per channel count and dither choice, each also for AVX2.
@@ -362,10 +392,6 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     else
         targetGains (targets, n, call.ceiling);
 
-    if (call.dither && nCh == 2)
-        ditherState = drawDitherForTwo (ditherState, draws, 4 * n);
-    else if (call.dither && nCh == 1)
-        ditherState = drawDitherForOne (ditherState, draws, 2 * n);
 
     const auto tailBytes = sizeof (float) * static_cast<size_t> (d - 1);
     std::memcpy (window, windowTail.data(), tailBytes);
@@ -393,7 +419,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
                        KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh),
-                       blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f };
+                       blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f, ditherState };
         if (nCh == 2)
             call.dither ? limitDitheredStereoChunk (run) : limitStereoChunk (run);
         else
@@ -406,6 +432,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.filters.store (shelfStage, highPassStage, nCh);
         chunkOutputPeak = run.outputPeak;
         smallestGain = run.smallestGain;
+        ditherState = run.ditherState;
         // The blocks the chunk completed, in order; the block in progress is carried on.
         for (int b = 0; b < run.completedCount; ++b)
             completeLoudnessBlock (blockLength, completedBlocks[static_cast<size_t> (b)]);

@@ -82,11 +82,6 @@ RIR_CHUNK_KERNEL
 void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const InterpolationTaps& taps,
                   bool isFirstChannel) noexcept
 {
-    Lanes tap[interpolatedPositions][historyLength];
-    for (int k = 0; k < interpolatedPositions; ++k)
-        for (int j = 0; j < historyLength; ++j)
-            tap[k][j] = splat<Lanes> (taps[k][j]);
-
     for (int i = 0; i < n; i += 2 * laneWidth)
     {
         const float* const newest = driven + i;
@@ -98,14 +93,16 @@ void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const
             Lanes f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
             for (int j = 0; j < historyLength; ++j)
             {
+                // Broadcast from memory at the point of use: no per-call set-up of 48 vectors.
+                const Lanes tap0 = splat<Lanes> (taps[0][j]), tap1 = splat<Lanes> (taps[1][j]), tap2 = splat<Lanes> (taps[2][j]);
                 const Lanes ha = loadAs<Lanes> (newest - j);
                 const Lanes hb = loadAs<Lanes> (newest - j + laneWidth);
-                f0a = f0a + tap[0][j] * ha;
-                f0b = f0b + tap[0][j] * hb;
-                f1a = f1a + tap[1][j] * ha;
-                f1b = f1b + tap[1][j] * hb;
-                f2a = f2a + tap[2][j] * ha;
-                f2b = f2b + tap[2][j] * hb;
+                f0a = f0a + tap0 * ha;
+                f0b = f0b + tap0 * hb;
+                f1a = f1a + tap1 * ha;
+                f1b = f1b + tap1 * hb;
+                f2a = f2a + tap2 * ha;
+                f2b = f2b + tap2 * hb;
             }
             peakA = maxOf (maxOf (peakA, absOf (f0a)), maxOf (absOf (f1a), absOf (f2a)));
             peakB = maxOf (maxOf (peakB, absOf (f0b)), maxOf (absOf (f1b), absOf (f2b)));

@@ -10,9 +10,38 @@ namespace limitdsp
 // past the end count as infinite. A minimum does not depend on the grouping, so this is exactly
 // the per-sample minimum. Positions from n on see the end of the buffer within their span, which
 // makes them the smallest value from there to the end: the tail values for the next call.
+namespace
+{
+/** The same for a chunk shorter than the window (n < d), in O(n + d). The tail values never
+    fall with their sample (each is the smallest from it on), so the window of sample i has the
+    minimum min(tail[i], smallest target of the chunk up to i); the new tail values are the old
+    ones from n on, lowered to the chunk's smallest target, followed by the suffix minima of the
+    chunk's targets. */
+void slideShortWindow (float* values, int n, int d) noexcept
+{
+    float* const targets = values + (d - 1);
+    float running = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i)
+    {
+        running = minOf (running, targets[i]);
+        values[i] = minOf (values[i], running);
+    }
+    for (int k = n; k < d - 1; ++k)
+        values[k] = minOf (values[k], running);
+    for (int t = n - 2; t >= 0; --t)
+        targets[t] = minOf (targets[t], targets[t + 1]);
+}
+} // namespace
+
 RIR_CHUNK_KERNEL
 void slideWindowMinima (float* values, int n, int d) noexcept
 {
+    if (n < d)
+    {
+        slideShortWindow (values, n, d);
+        return;
+    }
+
     const int length = d - 1 + n;
     std::fill (values + length, values + length + windowPadding (d), std::numeric_limits<float>::infinity());
 

@@ -24,7 +24,6 @@ constexpr int shortestLookahead = 8;            // ... but never fewer samples t
 // The output leaves d + 7 samples after its input: the gain ramp of d samples ends on the sample
 // the detector centres on, which is truePeakCentre - 1 samples behind the newest it reads.
 constexpr int detectorDelay = truePeakCentre - 1;
-constexpr int delayLineExtra = 11;              // the delay ring holds at least d + 11 samples
 constexpr float smallestMeteredGain = 0.000001f;   // the gain-reduction meter stops at 120 dB
 constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (gain)
 
@@ -32,27 +31,6 @@ constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (
 // latency samples before it (the delayed output); the history must fit in that latency.
 static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
-
-/** Copies count samples of a ring of `size` (a power of two) from slot `start` on, in at most two
-    pieces. */
-void copyFromRing (const float* ring, int size, int start, float* destination, int count) noexcept
-{
-    const int first = std::min (count, size - start);
-    std::memcpy (destination, ring + start, sizeof (float) * static_cast<size_t> (first));
-    std::memcpy (destination + first, ring, sizeof (float) * static_cast<size_t> (count - first));
-}
-
-/** Writes the chunk's samples into a ring of `size` at the slots they would have taken one by one
-    from slot `start` on: only the last `size` of them survive. */
-void copyToRing (float* ring, int size, int start, const float* source, int n) noexcept
-{
-    const int skipped = std::max (0, n - size);
-    const int slot = (start + skipped) & (size - 1);
-    const int count = n - skipped;
-    const int first = std::min (count, size - slot);
-    std::memcpy (ring + slot, source + skipped, sizeof (float) * static_cast<size_t> (first));
-    std::memcpy (ring, source + skipped + first, sizeof (float) * static_cast<size_t> (count - first));
-}
 
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with
     dither, moved to the 16-bit grid by the draws u1 and u2 of the sample. */
@@ -285,19 +263,14 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     truePeakCentre = limitdsp::truePeakCentre;
     latencySamples = d + detectorDelay;
 
-    delaySize = 1;
-    while (delaySize < d + delayLineExtra)
-        delaySize *= 2;
-
+    const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
     for (auto& line : delayLines)
-        line.assign (static_cast<size_t> (delaySize), 0.0f);
+        line.assign (static_cast<size_t> (latencySamples) + chunkRoom, 0.0f);
 
     windowTail.assign (static_cast<size_t> (d - 1), std::numeric_limits<float>::infinity());
     movingAverageRing.assign (static_cast<size_t> (d), 1.0);
 
     designInterpolator (interpolationTaps);
-    for (auto& history : truePeakHistory)
-        history.assign (historyLength, 0.0f);
 
     Biquad shelf, highPass;
     designKWeighting (sampleRate, shelf, highPass);
@@ -309,11 +282,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
     outputPairs.assign (2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
 
-    const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
-    const auto latency = static_cast<std::size_t> (latencySamples);
-    layout.signal[0] = 0;
-    layout.signal[1] = latency + chunkRoom;
-    layout.gains = layout.signal[1] + latency + chunkRoom;
+    layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
     for (std::size_t k = 0; k < 4; ++k)
         layout.draws[k] = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize)) + k * chunkRoom;
@@ -327,14 +296,13 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     movingAverageSum = d;
     gainEnvelope = 1.0f;
     slowEnvelope = 1.0f;
-    delayWriteIndex = 0;
-    historyIndex = 0;
     blockEnergy = 0.0;
     blockCount = 0;
     ringIndex = 0;
     ringFill = 0;
     ditherState = ditherSeed;
     callValuesAreCurrent = false;
+    shownReductionDb = std::numeric_limits<float>::quiet_NaN();
 }
 
 const CallValues& LimitEngine::currentCallValues() noexcept
@@ -360,7 +328,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     const int d = lookahead;
 
     float* const base = workspace.data();
-    float* const signal[2] = { base + layout.signal[0], base + layout.signal[1] };
+    float* const signal[2] = { delayLines[0].data(), delayLines[static_cast<size_t> (numChannels - 1)].data() };
     float* const gains = base + layout.gains;
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
@@ -373,19 +341,9 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     {
         float* const sig = signal[ch];
         float* const driven = sig + latency;
-        float* const line = delayLines[static_cast<size_t> (ch)].data();
-        float* const history = truePeakHistory[static_cast<size_t> (ch)].data();
-        copyFromRing (line, delaySize, (delayWriteIndex - latency + delaySize) & (delaySize - 1), sig, latency);
-        copyFromRing (history, historyLength, (historyIndex + 1) & historyMask, driven - historyMask, historyMask);
-
         chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
         detectPeaks (driven, targets, n, call.truePeak, interpolationTaps, ch == 0);
-
-        copyToRing (line, delaySize, delayWriteIndex, driven, n);
-        copyToRing (history, historyLength, historyIndex, driven, n);
     }
-    delayWriteIndex = (delayWriteIndex + n) & (delaySize - 1);
-    historyIndex = (historyIndex + n) & historyMask;
 
     if (nCh == 0)
         std::fill (targets, targets + n, 1.0f);
@@ -440,21 +398,31 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         blockCount = run.blockCount;
     }
 
-    // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its
-    // smallest gain.
-    if (n > 0)
-        chunkMaxGainReduction = std::max (chunkMaxGainReduction, gainToDb * log10f (std::max (smallestGain, smallestMeteredGain)));
+    // The newest latency samples become the look-ahead of the next call.
+    for (int ch = 0; ch < nCh; ++ch)
+        std::memmove (signal[ch], signal[ch] + n, sizeof (float) * static_cast<size_t> (latency));
 
     meters.inputPeak.store (chunkInputPeak, std::memory_order_relaxed);
     meters.outputPeak.store (chunkOutputPeak, std::memory_order_relaxed);
     chunkInputPeak = 0.0f;
     chunkOutputPeak = 0.0f;
 
-    // Raised only: the editor may take the value (exchange with 0) at any moment.
+    // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its
+    // smallest gain; and while the meter still shows the reduction of a gain this call's
+    // smallest gain does not undercut, it cannot be raised and the logarithm is not needed.
     float published = meters.maxGainReductionDb.load (std::memory_order_relaxed);
-    while (chunkMaxGainReduction > published
-           && ! meters.maxGainReductionDb.compare_exchange_weak (published, chunkMaxGainReduction, std::memory_order_relaxed))
+    if (n > 0 && ! (published == shownReductionDb && smallestGain >= shownReductionGain))
+        chunkMaxGainReduction = std::max (chunkMaxGainReduction, gainToDb * log10f (std::max (smallestGain, smallestMeteredGain)));
+
+    // Raised only: the editor may take the value (exchange with 0) at any moment.
+    while (chunkMaxGainReduction > published)
     {
+        if (meters.maxGainReductionDb.compare_exchange_weak (published, chunkMaxGainReduction, std::memory_order_relaxed))
+        {
+            shownReductionDb = chunkMaxGainReduction;
+            shownReductionGain = smallestGain;
+            break;
+        }
     }
     chunkMaxGainReduction = 0.0f;
 }

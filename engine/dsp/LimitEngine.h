@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 /** Meter values the engine publishes for the editor. The audio thread is the only writer of
@@ -51,12 +52,11 @@ struct LimitEngine
     int lookahead = 72;          // d, samples
     int truePeakCentre = 8;
     int latencySamples = 80;     // d + 7 once prepared
-    int delaySize = 128;         // power of two, at least d + 11
-    int delayWriteIndex = 0;
-    int historyIndex = 0;        // 0..15
 
+    // Per channel the look-ahead: the last latencySamples driven samples, oldest first, then room
+    // for the driven chunk, which process() writes behind them; at the end of a call the newest
+    // latencySamples move to the front. The detector's history is the end of the look-ahead.
     std::array<std::vector<float>, 2> delayLines;
-    std::array<std::vector<float>, 2> truePeakHistory;
     float interpolationTaps[3][16] = {};
 
     std::vector<float> windowTail;         // d - 1 entries: per sample before the next chunk, the
@@ -108,7 +108,6 @@ private:
         prepare(). Every part has lanePadding floats of room past the longest chunk. */
     struct WorkspaceLayout
     {
-        std::size_t signal[2] = {};   // per channel the latency samples before the chunk, then the driven chunk
         std::size_t gains = 0;        // the applied gains of the chunk
         std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
         std::size_t draws[4] = {};    // dither draws u1, u2 of channel 0, then of channel 1
@@ -119,6 +118,10 @@ private:
     limitdsp::CallValues callValues;
     LimitSettings callSettings;        // the settings callValues was made from
     bool callValuesAreCurrent = false; // false until the first call after prepare()
+
+    // The gain-reduction value this engine last published and the gain it belongs to (NaN: none).
+    float shownReductionDb = std::numeric_limits<float>::quiet_NaN();
+    float shownReductionGain = 1.0f;
 
     // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
     // history, the gains, the window minima and the dither draws of one chunk. It carries

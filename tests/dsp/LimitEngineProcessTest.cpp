@@ -249,10 +249,10 @@ TEST (SoftClip, CompressesLargeLevelsOnlyPartly)
     input[63] = -x;
     render (engine, { input }, 64);
     const auto& line = engine.delayLines[0];
-    const int newest = (engine.delayWriteIndex - 1) & (engine.delaySize - 1);
-    EXPECT_NEAR (line[static_cast<size_t> (newest)], -(0.65f * x + 0.63f * c), 0.001f * x);
-    EXPECT_EQ (line[static_cast<size_t> (newest)], -softClipped (x, c));
-    EXPECT_EQ (line[static_cast<size_t> ((newest - 1) & (engine.delaySize - 1))], softClipped (x, c));
+    const auto newest = static_cast<size_t> (engine.latencySamples - 1);   // the look-ahead ends with the newest sample
+    EXPECT_NEAR (line[newest], -(0.65f * x + 0.63f * c), 0.001f * x);
+    EXPECT_EQ (line[newest], -softClipped (x, c));
+    EXPECT_EQ (line[newest - 1], softClipped (x, c));
 }
 
 //==============================================================================

@@ -34,7 +34,9 @@ struct EnvelopeLanes
     {
     }
 
-    /** Both envelopes after a sample whose window minimum is `lowest`; returns the gain. */
+    /** Both envelopes after a sample whose window minimum is `lowest`; returns the gain.
+        isAutoRelease, when known where the step is built, must match the constructor's choice. */
+    template <int isAutoRelease = -1>
     RIR_LANES float step (float lowest) noexcept
     {
         const Float4 c = splat<Float4> (lowest);
@@ -46,7 +48,13 @@ struct EnvelopeLanes
         const Float4 slowNext = slow + (c - slow) * select (slow > c, fall, rise);
         slow = select (slowNext == slow, c, slowNext);
 
-        const Float4 target = select (followSlow, minOf (slow, c), c);
+        Float4 target;
+        if constexpr (isAutoRelease == 1)
+            target = minOf (slow, c);
+        else if constexpr (isAutoRelease == 0)
+            target = c;
+        else
+            target = select (followSlow, minOf (slow, c), c);
         const Float4 released = gain + (target - gain) * release;
         gain = select (gain > c, c, select (released == gain, target, released));   // instant attack
         return gain[0];

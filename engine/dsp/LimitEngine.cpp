@@ -29,6 +29,7 @@ constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (
 
 // The driven chunk is read back from 15 samples before it (detector history) and from the
 // latency samples before it (the delayed output); the history must fit in that latency.
+static_assert (tapCopies >= laneWidth, "a spread tap fills a group of lanes");
 static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
@@ -94,7 +95,7 @@ struct ChunkRun
     the other, so the core runs them overlapped. The output of a group is computed in lanes as
     soon as its gains are known. Per sample the arithmetic is that of the plain per-sample
     limiter; only the order in which independent samples are worked on changes. */
-template <int channels, bool withDither>
+template <int channels, bool withDither, bool isAutoRelease>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
     EnvelopeLanes envelopes = run.envelopes;
@@ -125,7 +126,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
 
     const auto gainStep = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        const float gain = average.push (envelopes.step (lowest[i]));
+        const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
         gains[i] = gain;
         smallestGain = minOf (smallestGain, gain);
     };
@@ -243,11 +244,25 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         run.ditherState = dither.last;
 }
 
-// The chunk built once per channel count and dither choice, each also for AVX2.
-RIR_CHUNK_KERNEL void limitStereoChunk (ChunkRun& run) noexcept { limitChunk<2, false> (run); }
-RIR_CHUNK_KERNEL void limitDitheredStereoChunk (ChunkRun& run) noexcept { limitChunk<2, true> (run); }
-RIR_CHUNK_KERNEL void limitMonoChunk (ChunkRun& run) noexcept { limitChunk<1, false> (run); }
-RIR_CHUNK_KERNEL void limitDitheredMonoChunk (ChunkRun& run) noexcept { limitChunk<1, true> (run); }
+// The chunk built once per channel count, dither and release choice, each also for AVX2.
+RIR_CHUNK_KERNEL void limitStereoChunk (ChunkRun& run) noexcept { limitChunk<2, false, true> (run); }
+RIR_CHUNK_KERNEL void limitDitheredStereoChunk (ChunkRun& run) noexcept { limitChunk<2, true, true> (run); }
+RIR_CHUNK_KERNEL void limitMonoChunk (ChunkRun& run) noexcept { limitChunk<1, false, true> (run); }
+RIR_CHUNK_KERNEL void limitDitheredMonoChunk (ChunkRun& run) noexcept { limitChunk<1, true, true> (run); }
+RIR_CHUNK_KERNEL void limitStereoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<2, false, false> (run); }
+RIR_CHUNK_KERNEL void limitDitheredStereoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<2, true, false> (run); }
+RIR_CHUNK_KERNEL void limitMonoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<1, false, false> (run); }
+RIR_CHUNK_KERNEL void limitDitheredMonoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<1, true, false> (run); }
+
+/** The chunk kernel for a channel count (1 or 2), dither and automatic release. */
+void (*chunkKernel (int channels, bool dither, bool autoRelease) noexcept) (ChunkRun&)
+{
+    if (autoRelease)
+        return channels == 2 ? (dither ? limitDitheredStereoChunk : limitStereoChunk)
+                             : (dither ? limitDitheredMonoChunk : limitMonoChunk);
+    return channels == 2 ? (dither ? limitDitheredStereoChunkFixedRelease : limitStereoChunkFixedRelease)
+                         : (dither ? limitDitheredMonoChunkFixedRelease : limitMonoChunkFixedRelease);
+}
 } // namespace
 
 void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxBlockSize)
@@ -271,6 +286,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     movingAverageRing.assign (static_cast<size_t> (d), 1.0);
 
     designInterpolator (interpolationTaps);
+    spreadTaps (interpolationTaps, spreadInterpolationTaps);
 
     Biquad shelf, highPass;
     designKWeighting (sampleRate, shelf, highPass);
@@ -342,7 +358,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         float* const sig = signal[ch];
         float* const driven = sig + latency;
         chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
-        detectPeaks (driven, targets, n, call.truePeak, interpolationTaps, ch == 0);
+        detectPeaks (driven, targets, n, call.truePeak, spreadInterpolationTaps, ch == 0);
     }
 
     if (nCh == 0)
@@ -378,10 +394,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
                        KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh),
                        blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f, ditherState };
-        if (nCh == 2)
-            call.dither ? limitDitheredStereoChunk (run) : limitStereoChunk (run);
-        else
-            call.dither ? limitDitheredMonoChunk (run) : limitMonoChunk (run);
+        chunkKernel (nCh, call.dither, call.autoRelease) (run);
 
         slowEnvelope = run.envelopes.slow[0];
         gainEnvelope = run.envelopes.gain[0];

@@ -115,6 +115,8 @@ private:
     };
     WorkspaceLayout layout;
 
+    alignas (32) float spreadInterpolationTaps[3][16][8] = {};   // interpolationTaps, each repeated per lane
+
     limitdsp::CallValues callValues;
     LimitSettings callSettings;        // the settings callValues was made from
     bool callValuesAreCurrent = false; // false until the first call after prepare()

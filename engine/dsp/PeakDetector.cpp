@@ -63,6 +63,14 @@ void designInterpolator (InterpolationTaps& taps) noexcept
     }
 }
 
+void spreadTaps (const InterpolationTaps& taps, SpreadTaps& spread) noexcept
+{
+    for (int k = 0; k < interpolatedPositions; ++k)
+        for (int j = 0; j < historyLength; ++j)
+            for (auto& copy : spread[k][j])
+                copy = taps[k][j];
+}
+
 RIR_CHUNK_KERNEL
 float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
                     float inputPeak) noexcept
@@ -77,44 +85,44 @@ float driveChannel (const float* in, float* driven, int n, float drive, bool isL
     return maxOf (inputPeak, largestLane (peaks));
 }
 
-// Each interpolated sum runs j = 0..15 from the newest sample, two groups of lanes side by side.
+// Each interpolated sum runs j = 0..15 from the newest sample, detectorGroups groups of lanes side
+// by side: nine sums in flight keep both adders busy despite the latency of each addition.
 RIR_CHUNK_KERNEL
-void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const InterpolationTaps& taps,
+void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps,
                   bool isFirstChannel) noexcept
 {
-    for (int i = 0; i < n; i += 2 * laneWidth)
+    constexpr int groups = detectorGroups;
+    for (int i = 0; i < n; i += groups * laneWidth)
     {
         const float* const newest = driven + i;
-        Lanes peakA = absOf (loadAs<Lanes> (newest - truePeakCentre));
-        Lanes peakB = absOf (loadAs<Lanes> (newest - truePeakCentre + laneWidth));
+        Lanes peak[groups];
+        for (int g = 0; g < groups; ++g)
+            peak[g] = absOf (loadAs<Lanes> (newest - truePeakCentre + g * laneWidth));
 
         if (truePeak)
         {
-            Lanes f0a {}, f0b {}, f1a {}, f1b {}, f2a {}, f2b {};
+            Lanes f0[groups] = {}, f1[groups] = {}, f2[groups] = {};
             for (int j = 0; j < historyLength; ++j)
             {
-                // Broadcast from memory at the point of use: no per-call set-up of 48 vectors.
-                const Lanes tap0 = splat<Lanes> (taps[0][j]), tap1 = splat<Lanes> (taps[1][j]), tap2 = splat<Lanes> (taps[2][j]);
-                const Lanes ha = loadAs<Lanes> (newest - j);
-                const Lanes hb = loadAs<Lanes> (newest - j + laneWidth);
-                f0a = f0a + tap0 * ha;
-                f0b = f0b + tap0 * hb;
-                f1a = f1a + tap1 * ha;
-                f1b = f1b + tap1 * hb;
-                f2a = f2a + tap2 * ha;
-                f2b = f2b + tap2 * hb;
+                const Lanes tap0 = loadAs<Lanes> (taps[0][j]), tap1 = loadAs<Lanes> (taps[1][j]), tap2 = loadAs<Lanes> (taps[2][j]);
+                for (int g = 0; g < groups; ++g)
+                {
+                    const Lanes h = loadAs<Lanes> (newest - j + g * laneWidth);
+                    f0[g] = f0[g] + tap0 * h;
+                    f1[g] = f1[g] + tap1 * h;
+                    f2[g] = f2[g] + tap2 * h;
+                }
             }
-            peakA = maxOf (maxOf (peakA, absOf (f0a)), maxOf (absOf (f1a), absOf (f2a)));
-            peakB = maxOf (maxOf (peakB, absOf (f0b)), maxOf (absOf (f1b), absOf (f2b)));
+            for (int g = 0; g < groups; ++g)
+                peak[g] = maxOf (maxOf (peak[g], absOf (f0[g])), maxOf (absOf (f1[g]), absOf (f2[g])));
         }
 
-        if (! isFirstChannel)
+        for (int g = 0; g < groups; ++g)
         {
-            peakA = maxOf (loadAs<Lanes> (peaks + i), peakA);
-            peakB = maxOf (loadAs<Lanes> (peaks + i + laneWidth), peakB);
+            if (! isFirstChannel)
+                peak[g] = maxOf (loadAs<Lanes> (peaks + i + g * laneWidth), peak[g]);
+            storeTo (peaks + i + g * laneWidth, peak[g]);
         }
-        storeTo (peaks + i, peakA);
-        storeTo (peaks + i + laneWidth, peakB);
     }
 }
 

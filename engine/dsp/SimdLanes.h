@@ -44,9 +44,9 @@ using Lanes = Float8;
 constexpr int laneWidth = static_cast<int> (sizeof (Lanes) / sizeof (float));
 
 /** Floats of room every chunk buffer keeps past its last sample, for a last group of lanes (or
-    the detector's pair of groups) that runs past the chunk. */
-constexpr int lanePadding = 16;
-static_assert (lanePadding >= 2 * laneWidth, "the detector writes two groups of lanes per step");
+    the detector's step of several groups) that runs past the chunk. */
+constexpr int lanePadding = 24;
+static_assert (lanePadding >= laneWidth, "a last group of lanes runs past the chunk");
 
 template <typename V>
 RIR_LANES V splat (float x) noexcept

@@ -82,41 +82,36 @@ struct DitherStreams
     Wide4 streams[drawsPerSample][2];
     std::uint64_t last;   // the state of the last draw handed out
 
-    /** Jumps of 1 .. streamCount steps, for setting the streams up side by side. */
+    /** Jumps of 1 .. streamCount steps, for setting the streams up side by side, in the order
+        of the stream vectors: [list][half][lane]. */
     struct Jumps
     {
-        std::uint64_t multiplier[streamCount], increment[streamCount];
+        std::uint64_t multiplier[drawsPerSample][2][4], increment[drawsPerSample][2][4];
     };
     static constexpr Jumps jumps()
     {
         Jumps j {};
-        for (int q = 0; q < streamCount; ++q)
-        {
-            const LcgJump jump = lcgJump (q + 1);
-            j.multiplier[q] = jump.multiplier;
-            j.increment[q] = jump.increment;
-        }
+        for (int l = 0; l < drawsPerSample; ++l)
+            for (int h = 0; h < 2; ++h)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const LcgJump jump = lcgJump (l + drawsPerSample * (4 * h + lane) + 1);
+                    j.multiplier[l][h][lane] = jump.multiplier;
+                    j.increment[l][h][lane] = jump.increment;
+                }
         return j;
     }
-
-    RIR_LANES static int streamOf (int list, int half, int lane) noexcept
-    {
-        return list + drawsPerSample * (4 * half + lane);
-    }
+    static constexpr Jumps startJumps = jumps();
 
     /** The streams for the draws after `state`. */
     RIR_LANES void start (std::uint64_t state) noexcept
     {
-        static constexpr Jumps table = jumps();
         for (int l = 0; l < drawsPerSample; ++l)
             for (int h = 0; h < 2; ++h)
             {
                 Wide4 multiplier, increment;
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    multiplier[lane] = table.multiplier[streamOf (l, h, lane)];
-                    increment[lane] = table.increment[streamOf (l, h, lane)];
-                }
+                std::memcpy (&multiplier, startJumps.multiplier[l][h], sizeof multiplier);
+                std::memcpy (&increment, startJumps.increment[l][h], sizeof increment);
                 streams[l][h] = (multiplier * state + increment) & lcgMask;
             }
         last = state;

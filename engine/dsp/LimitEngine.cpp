@@ -27,9 +27,10 @@ constexpr int detectorDelay = truePeakCentre - 1;
 constexpr float smallestMeteredGain = 0.000001f;   // the gain-reduction meter stops at 120 dB
 constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (gain)
 
+static_assert (tapCopies >= laneWidth, "a spread tap fills a group of lanes");
+
 // The driven chunk is read back from 15 samples before it (detector history) and from the
 // latency samples before it (the delayed output); the history must fit in that latency.
-static_assert (tapCopies >= laneWidth, "a spread tap fills a group of lanes");
 static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
@@ -367,10 +368,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         targetGains (targets, n, call.ceiling);
 
 
-    const auto tailBytes = sizeof (float) * static_cast<size_t> (d - 1);
-    std::memcpy (window, windowTail.data(), tailBytes);
-    slideWindowMinima (window, n, d);
-    std::memcpy (windowTail.data(), window + n, tailBytes);
+    slideWindowMinima (windowTail.data(), window, n, d);
     sampleCounter += n;
     const float* const lowest = window;
 

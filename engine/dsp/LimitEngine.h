@@ -125,10 +125,11 @@ private:
     float shownReductionDb = std::numeric_limits<float>::quiet_NaN();
     float shownReductionGain = 1.0f;
 
-    // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
-    // history, the gains, the window minima and the dither draws of one chunk. It carries
-    // nothing from one call to the next; the members above do.
+    // Working space of process(), sized by prepare(): the gains, the window minima and the dither
+    // draws of one chunk, the energies of the loudness blocks it completes and its output as
+    // doubles (both channels of a sample side by side) for the loudness meter. It carries nothing
+    // from one call to the next; the members above do.
     std::vector<float> workspace;
-    std::vector<double> completedBlocks;   // energies of the loudness blocks one chunk completes
-    std::vector<double> outputPairs;       // the chunk's output as doubles, both channels of a sample side by side
+    std::vector<double> completedBlocks;
+    std::vector<double> outputPairs;
 };

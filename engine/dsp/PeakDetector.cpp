@@ -85,45 +85,57 @@ float driveChannel (const float* in, float* driven, int n, float drive, bool isL
     return maxOf (inputPeak, largestLane (peaks));
 }
 
-// Each interpolated sum runs j = 0..15 from the newest sample, detectorGroups groups of lanes side
-// by side: nine sums in flight keep both adders busy despite the latency of each addition.
+namespace
+{
+/** The detector values of `groups` groups of lanes from driven[i] on. Each interpolated sum runs
+    j = 0..15 from the newest sample, the groups side by side. */
+template <int groups>
+RIR_LANES void detectStep (const float* driven, float* peaks, int i, bool truePeak, const SpreadTaps& taps,
+                           bool isFirstChannel) noexcept
+{
+    const float* const newest = driven + i;
+    Lanes peak[groups];
+    for (int g = 0; g < groups; ++g)
+        peak[g] = absOf (loadAs<Lanes> (newest - truePeakCentre + g * laneWidth));
+
+    if (truePeak)
+    {
+        Lanes f0[groups] = {}, f1[groups] = {}, f2[groups] = {};
+        for (int j = 0; j < historyLength; ++j)
+        {
+            const Lanes tap0 = loadAs<Lanes> (taps[0][j]), tap1 = loadAs<Lanes> (taps[1][j]), tap2 = loadAs<Lanes> (taps[2][j]);
+            for (int g = 0; g < groups; ++g)
+            {
+                const Lanes h = loadAs<Lanes> (newest - j + g * laneWidth);
+                f0[g] = f0[g] + tap0 * h;
+                f1[g] = f1[g] + tap1 * h;
+                f2[g] = f2[g] + tap2 * h;
+            }
+        }
+        for (int g = 0; g < groups; ++g)
+            peak[g] = maxOf (maxOf (peak[g], absOf (f0[g])), maxOf (absOf (f1[g]), absOf (f2[g])));
+    }
+
+    for (int g = 0; g < groups; ++g)
+    {
+        if (! isFirstChannel)
+            peak[g] = maxOf (loadAs<Lanes> (peaks + i + g * laneWidth), peak[g]);
+        storeTo (peaks + i + g * laneWidth, peak[g]);
+    }
+}
+} // namespace
+
+// Whole steps of detectorGroups groups keep nine sums in flight, enough for both adders despite
+// the latency of each addition; the groups left at the end of the chunk go one at a time.
 RIR_CHUNK_KERNEL
 void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps,
                   bool isFirstChannel) noexcept
 {
-    constexpr int groups = detectorGroups;
-    for (int i = 0; i < n; i += groups * laneWidth)
-    {
-        const float* const newest = driven + i;
-        Lanes peak[groups];
-        for (int g = 0; g < groups; ++g)
-            peak[g] = absOf (loadAs<Lanes> (newest - truePeakCentre + g * laneWidth));
-
-        if (truePeak)
-        {
-            Lanes f0[groups] = {}, f1[groups] = {}, f2[groups] = {};
-            for (int j = 0; j < historyLength; ++j)
-            {
-                const Lanes tap0 = loadAs<Lanes> (taps[0][j]), tap1 = loadAs<Lanes> (taps[1][j]), tap2 = loadAs<Lanes> (taps[2][j]);
-                for (int g = 0; g < groups; ++g)
-                {
-                    const Lanes h = loadAs<Lanes> (newest - j + g * laneWidth);
-                    f0[g] = f0[g] + tap0 * h;
-                    f1[g] = f1[g] + tap1 * h;
-                    f2[g] = f2[g] + tap2 * h;
-                }
-            }
-            for (int g = 0; g < groups; ++g)
-                peak[g] = maxOf (maxOf (peak[g], absOf (f0[g])), maxOf (absOf (f1[g]), absOf (f2[g])));
-        }
-
-        for (int g = 0; g < groups; ++g)
-        {
-            if (! isFirstChannel)
-                peak[g] = maxOf (loadAs<Lanes> (peaks + i + g * laneWidth), peak[g]);
-            storeTo (peaks + i + g * laneWidth, peak[g]);
-        }
-    }
+    int i = 0;
+    for (; i + detectorGroups * laneWidth <= n; i += detectorGroups * laneWidth)
+        detectStep<detectorGroups> (driven, peaks, i, truePeak, taps, isFirstChannel);
+    for (; i < n; i += laneWidth)
+        detectStep<1> (driven, peaks, i, truePeak, taps, isFirstChannel);
 }
 
 RIR_CHUNK_KERNEL

@@ -11,7 +11,7 @@ constexpr int historyLength = 16;          // samples the interpolator reads, ne
 constexpr int truePeakCentre = 8;          // the detector looks at the sample this many samples old
 constexpr int interpolatedPositions = 3;   // 0.25, 0.5 and 0.75 samples after the centre sample
 constexpr int detectorGroups = 3;          // groups of lanes the detector works on at once
-static_assert (lanePadding >= detectorGroups * laneWidth, "the detector writes whole steps past the chunk");
+static_assert (lanePadding >= laneWidth, "the detector writes a last group of lanes past the chunk");
 
 using InterpolationTaps = float[interpolatedPositions][historyLength];
 

@@ -43,9 +43,9 @@ using Lanes = Float8;
 #endif
 constexpr int laneWidth = static_cast<int> (sizeof (Lanes) / sizeof (float));
 
-/** Floats of room every chunk buffer keeps past its last sample, for a last group of lanes (or
-    the detector's step of several groups) that runs past the chunk. */
-constexpr int lanePadding = 24;
+/** Floats of room every chunk buffer keeps past its last sample, for a last group of lanes that
+    runs past the chunk. */
+constexpr int lanePadding = 16;
 static_assert (lanePadding >= laneWidth, "a last group of lanes runs past the chunk");
 
 template <typename V>

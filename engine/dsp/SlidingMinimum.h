@@ -22,9 +22,9 @@ constexpr int windowRoom (int lookahead, int maxBlockSize) noexcept
     return lookahead - 1 + maxBlockSize + windowPadding (lookahead);
 }
 
-/** In place over window[0 .. d - 2 + n], which holds the d - 1 tail values of the last call and
-    the chunk's n targets: afterwards window[i] is the smallest target of sample i and the d - 1
-    before it (i < n), and window[n .. n + d - 2] are the tail values for the next call.
+/** The window minima of a chunk. window[d - 1 .. d - 2 + n] holds the chunk's n targets and
+    tail the d - 1 tail values of the last call; afterwards window[i] is the smallest target of
+    sample i and the d - 1 before it (i < n), and tail holds the tail values for the next call.
     window must have windowRoom(d, n) floats. */
-void slideWindowMinima (float* window, int n, int d) noexcept;
+void slideWindowMinima (float* tail, float* window, int n, int d) noexcept;
 } // namespace limitdsp

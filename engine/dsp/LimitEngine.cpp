@@ -67,6 +67,9 @@ RIR_LANES void storePairs (double* p, Lanes left, Lanes right) noexcept
 // How many groups of lanes the K-weighting runs behind the gain computer.
 constexpr int loudnessLagGroups = 1;
 
+// The doubles a pending group takes: both channels of laneWidth samples.
+constexpr std::size_t pendingPairsRoom = 2 * laneWidth;
+
 /** What the gain computer, the output and the loudness meter carry through a chunk. */
 struct ChunkRun
 {
@@ -88,6 +91,9 @@ struct ChunkRun
     int completedCount;
     float outputPeak, smallestGain;
     std::uint64_t ditherState;
+    bool hasPending;    // pairs[-laneWidth .. -1] hold the last group of the call before, not yet weighed
+    bool hasShelved;    // the filters hold a shelved sample waiting for the high-pass
+    bool isDeferred;    // out: the last group of this chunk is left for the next call
 };
 
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
@@ -144,11 +150,15 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         }
     };
     // The filters run one sample behind on the high-pass: step i weighs sample i - 1.
+    bool hasShelved = run.hasShelved;
     const auto loudnessStep = [&] (int i) noexcept __attribute__ ((always_inline))
     {
         const Double2 x = loadPair (pairs + 2 * i);
-        if (__builtin_expect (i == 0, 0))
+        if (__builtin_expect (! hasShelved, 0))
+        {
             filters.start (x);
+            hasShelved = true;
+        }
         else
             addEnergy (filters.next (x));
     };
@@ -177,8 +187,12 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     if constexpr (withDither)
         dither.start (run.ditherState);
 
+    // The K-weighting runs a group behind; the group it starts with is the last group of the call
+    // before when that one was left pending, so the first gains of a chunk overlap with it too.
     const int whole = n - n % laneWidth;
     constexpr int lag = loudnessLagGroups * laneWidth;
+    static_assert (loudnessLagGroups == 1, "a pending group is one group of lanes");
+    const bool hasPending = run.hasPending;
     for (int group = 0; group < whole; group += laneWidth)
     {
         if constexpr (withDither)
@@ -194,7 +208,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
                 }
             }
         }
-        if (group < lag)
+        if (group < lag && ! hasPending)
             for (int j = 0; j < laneWidth; ++j)
                 gainStep (group + j);
         else
@@ -228,14 +242,23 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         pairs[2 * i] = static_cast<double> (left);
         pairs[2 * i + 1] = static_cast<double> (right);
     }
-    for (int i = std::max (0, whole - lag); i < n; ++i)
-        loudnessStep (i);
-    if (n > 0)
-        addEnergy (filters.finish());
+    // The last whole group is left to the next call when no loudness block can complete in it
+    // (nor in the shelved sample before it): the meter then shows the same after this call.
+    const int weighed = whole > 0 ? whole - lag : (hasPending ? -lag : 0);
+    run.isDeferred = whole == n && n >= lag && count + lag + 1 < blockLength;
+    if (! run.isDeferred)
+    {
+        for (int i = weighed; i < n; ++i)
+            loudnessStep (i);
+        if (hasShelved)
+            addEnergy (filters.finish());
+        hasShelved = false;
+    }
 
     run.envelopes = envelopes;
     run.average = average;
     run.filters = filters;
+    run.hasShelved = hasShelved;
     run.blockEnergy = energy;
     run.blockCount = count;
     run.completedCount = completedCount;
@@ -297,7 +320,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
-    outputPairs.assign (2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
+    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
@@ -319,6 +342,9 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringFill = 0;
     ditherState = ditherSeed;
     callValuesAreCurrent = false;
+    static_assert (sizeof pendingPairs == pendingPairsRoom * sizeof (double), "a pending group fills its room");
+    hasPendingLoudness = false;
+    loudnessHasShelved = false;
     shownReductionDb = std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -372,6 +398,10 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     sampleCounter += n;
     const float* const lowest = window;
 
+    // The group left pending by the last call is weighed with the channels it was made for.
+    if (hasPendingLoudness && pendingLoudnessChannels != nCh)
+        weighPendingLoudness();
+
     float smallestGain = 1.0f;
     if (nCh == 0)
     {
@@ -386,13 +416,28 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     else
     {
         const KWeightingPipe::Coefficients kWeighting = KWeightingPipe::coefficientsOf (shelfStage[0], highPassStage[0]);
+        KWeightingPipe filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh);
+        filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
+        double* const pairs = outputPairs.data() + pendingPairsRoom;
+        if (hasPendingLoudness)
+            std::memcpy (pairs - pendingPairsRoom, pendingPairs, sizeof pendingPairs);
         ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
-                       { draws[0], draws[1], draws[2], draws[3] }, outputPairs.data(), n, call.ceiling,
+                       { draws[0], draws[1], draws[2], draws[3] }, pairs, n, call.ceiling,
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
-                       KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh),
-                       blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f, ditherState };
+                       filters, blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f,
+                       ditherState, hasPendingLoudness, loudnessHasShelved, false };
         chunkKernel (nCh, call.dither, call.autoRelease) (run);
+
+        hasPendingLoudness = run.isDeferred;
+        if (run.isDeferred)
+        {
+            std::memcpy (pendingPairs, pairs + 2 * (n - laneWidth), sizeof pendingPairs);
+            pendingLoudnessChannels = nCh;
+        }
+        loudnessHasShelved = run.hasShelved;
+        shelvedSample[0] = run.filters.shelved[0];
+        shelvedSample[1] = run.filters.shelved[1];
 
         slowEnvelope = run.envelopes.slow[0];
         gainEnvelope = run.envelopes.gain[0];
@@ -436,6 +481,35 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         }
     }
     chunkMaxGainReduction = 0.0f;
+}
+
+void LimitEngine::weighPendingLoudness() noexcept
+{
+    const int channels = pendingLoudnessChannels;
+    const KWeightingPipe::Coefficients kWeighting = KWeightingPipe::coefficientsOf (shelfStage[0], highPassStage[0]);
+    KWeightingPipe filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, channels);
+    filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
+    const auto addEnergy = [this, channels] (Double2 squares) noexcept
+    {
+        blockEnergy += channels == 2 ? squares[0] + squares[1] : squares[0];
+        if (++blockCount >= blockLength)
+            completeLoudnessBlock (blockCount, blockEnergy);
+    };
+    for (int i = 0; i < laneWidth; ++i)
+    {
+        const Double2 x { pendingPairs[2 * i], pendingPairs[2 * i + 1] };
+        if (! loudnessHasShelved)
+        {
+            filters.start (x);
+            loudnessHasShelved = true;
+        }
+        else
+            addEnergy (filters.next (x));
+    }
+    addEnergy (filters.finish());
+    filters.store (shelfStage, highPassStage, channels);
+    hasPendingLoudness = false;
+    loudnessHasShelved = false;
 }
 
 void LimitEngine::measureLoudnessOfNone (int n) noexcept

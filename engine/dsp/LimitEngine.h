@@ -97,6 +97,10 @@ private:
     /** The per-call values of `settings`, worked out again only when a setting changed. */
     const limitdsp::CallValues& currentCallValues() noexcept;
 
+    /** Weighs the group of output samples the last call left pending and ends the run of the
+        filters, for a call with other channels. */
+    void weighPendingLoudness() noexcept;
+
     /** The 100 ms blocks move on over a chunk with no processed channel. */
     void measureLoudnessOfNone (int n) noexcept;
 
@@ -132,4 +136,13 @@ private:
     std::vector<float> workspace;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
+
+    // The loudness meter runs a group of samples behind the output, and may leave the last group
+    // of a chunk to the next call when no 100 ms block completes in it: its output (both channels
+    // side by side), the channels it had, and the shelf output waiting for the high-pass.
+    double pendingPairs[16] = {};
+    int pendingLoudnessChannels = 0;
+    bool hasPendingLoudness = false;
+    bool loudnessHasShelved = false;
+    double shelvedSample[2] = {};
 };

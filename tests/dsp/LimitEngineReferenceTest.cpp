@@ -277,6 +277,8 @@ struct ReferenceCase
     std::uint32_t seed;
     int callsPerSettings = 40;      // new random settings (mode, dither, drive ...) every this many calls
     bool onlyShortChunks = false;   // chunks of at most maxBlockSize, which the row keeps below the look-ahead
+    int laterOfferedChannels = -1;  // from call switchAtCall on, this many channels are offered (-1: no switch)
+    int switchAtCall = 0;
 };
 
 // A failing row prints its name, not the bytes of the struct.
@@ -358,9 +360,13 @@ TEST_P (MatchesPerSampleLimiter, OutputAndMetersBitForBit)
 
         float* e[2] = { engineIo[0].data() + start, param.offeredChannels > 1 ? engineIo[1].data() + start : nullptr };
         float* r[2] = { referenceIo[0].data() + start, param.offeredChannels > 1 ? referenceIo[1].data() + start : nullptr };
+        // Once switched, the row never offers the channels it dropped again: a channel left out
+        // keeps a look-ahead the reference does not model.
+        const bool isSwitched = param.laterOfferedChannels >= 0 && call >= param.switchAtCall;
+        const int offered = isSwitched ? param.laterOfferedChannels : param.offeredChannels;
         engine.settings = settings;
-        engine.process (e, param.offeredChannels, count);
-        reference.process (r, param.offeredChannels, count, settings);
+        engine.process (e, offered, count);
+        reference.process (r, offered, count, settings);
 
         ASSERT_EQ (bitsOf (engine.meters.inputPeak.load()), bitsOf (reference.inputPeak)) << "call " << call;
         ASSERT_EQ (bitsOf (engine.meters.outputPeak.load()), bitsOf (reference.outputPeak)) << "call " << call;
@@ -397,7 +403,12 @@ INSTANTIATE_TEST_SUITE_P (Table, MatchesPerSampleLimiter, ::testing::Values (
     ReferenceCase { "stereo96kSettingsEveryCall",       96000.0, 2, 2, 256, 12, 1 },
     ReferenceCase { "mono48kSettingsEveryCall",         48000.0, 1, 1, 128, 13, 1 },
     ReferenceCase { "stereo44k1ShortChunksEveryCall",   44100.0, 2, 2, 32, 14, 1, true },
-    ReferenceCase { "monoEngineOfferedTwo88k2EveryCall", 88200.0, 1, 2, 48, 15, 1, true }),
+    ReferenceCase { "monoEngineOfferedTwo88k2EveryCall", 88200.0, 1, 2, 48, 15, 1, true },
+    // Fewer channels from some call on: what the loudness meter still owed the old channels is
+    // weighed with them.
+    ReferenceCase { "stereoThenMono48kChunksOf32",   48000.0, 2, 2, 32, 16, 40, true, 1, 700 },
+    ReferenceCase { "monoThenNone44k1ChunksOf64",    44100.0, 1, 1, 64, 17, 40, true, 0, 500 },
+    ReferenceCase { "stereoThenNone96k",             96000.0, 2, 2, 256, 18, 40, false, 0, 150 }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // The engine takes the chunk's largest gain reduction at its smallest gain, which gives the same

@@ -13,7 +13,7 @@ namespace
     sample i has the minimum min(tail[i], smallest target of the chunk up to i); the new tail
     values are the old ones from n on, lowered to the chunk's smallest target, followed by the
     suffix minima of the chunk's targets. */
-void slideShortWindow (float* tail, float* window, int n, int d) noexcept
+RIR_LANES void slideShortWindow (float* tail, float* window, int n, int d) noexcept
 {
     const float* const targets = window + (d - 1);
     float running = std::numeric_limits<float>::infinity();
@@ -22,8 +22,13 @@ void slideShortWindow (float* tail, float* window, int n, int d) noexcept
         running = minOf (running, targets[i]);
         window[i] = minOf (tail[i], running);
     }
+    // Moving the kept tail values forward reads each group before any store reaches it.
     const int kept = d - 1 - n;
-    for (int k = 0; k < kept; ++k)
+    const Lanes smallest = splat<Lanes> (running);
+    int k = 0;
+    for (; k + laneWidth <= kept; k += laneWidth)
+        storeTo (tail + k, minOf (loadAs<Lanes> (tail + k + n), smallest));
+    for (; k < kept; ++k)
         tail[k] = minOf (tail[k + n], running);
     float later = std::numeric_limits<float>::infinity();
     for (int t = n - 1; t >= 0; --t)
@@ -38,8 +43,7 @@ void slideShortWindow (float* tail, float* window, int n, int d) noexcept
 // past the end count as infinite. A minimum does not depend on the grouping, so this is exactly
 // the per-sample minimum. Positions from n on see the end of the buffer within their span, which
 // makes them the smallest value from there to the end: the tail values for the next call.
-RIR_CHUNK_KERNEL
-void slideLongWindow (float* values, int n, int d) noexcept
+RIR_LANES void slideLongWindow (float* values, int n, int d) noexcept
 {
     const int length = d - 1 + n;
     std::fill (values + length, values + length + windowPadding (d), std::numeric_limits<float>::infinity());
@@ -56,6 +60,7 @@ void slideLongWindow (float* values, int n, int d) noexcept
 }
 } // namespace
 
+RIR_CHUNK_KERNEL
 void slideWindowMinima (float* tail, float* window, int n, int d) noexcept
 {
     if (n < d)

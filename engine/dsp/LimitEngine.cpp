@@ -37,11 +37,11 @@ static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with
     dither, moved to the 16-bit grid by the draws u1 and u2 of the sample. */
 template <bool dither, typename V>
-RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* u1, const float* u2, int i) noexcept
+RIR_LANES V outputSample (V delayed, V gain, V ceiling, const std::uint32_t* u1, const std::uint32_t* u2, int i) noexcept
 {
     const V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
     if constexpr (dither)
-        return ditherTo16Bits (o, loadAs<V> (u1 + i), loadAs<V> (u2 + i));
+        return ditherTo16Bits (o, drawsOf<V> (u1 + i), drawsOf<V> (u2 + i));
     else
         return o;
 }
@@ -77,7 +77,7 @@ struct ChunkRun
     float* gains;
     const float* delayed[2];
     float* out[2];
-    float* draws[4];         // u1, u2 of channel 0, then of channel 1, drawn as the run goes
+    std::uint32_t* draws[4]; // u1, u2 of channel 0, then of channel 1 as bits, drawn as the run goes
     double* pairs;           // per sample the output of both channels as doubles
     int n;
     float ceiling;
@@ -115,11 +115,10 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const float* const delayed1 = run.delayed[1];
     float* const out0 = run.out[0];
     float* const out1 = run.out[1];
-    float* const* const draws = run.draws;
-    const float* const draws0 = run.draws[0];
-    const float* const draws1 = run.draws[1];
-    const float* const draws2 = run.draws[2];
-    const float* const draws3 = run.draws[3];
+    std::uint32_t* const draws0 = run.draws[0];
+    std::uint32_t* const draws1 = run.draws[1];
+    std::uint32_t* const draws2 = run.draws[2];
+    std::uint32_t* const draws3 = run.draws[3];
     const int n = run.n;
     const int blockLength = run.blockLength;
     double* const completed = run.completedBlocks;
@@ -131,11 +130,35 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
 
+    // The dither draws come from one generator stream per list, each jumping a sample's worth of
+    // draws at a time: integer work that runs beside the envelopes, ready before the output
+    // of the sample's group is computed.
+    constexpr int lists = 2 * channels;
+    constexpr LcgJump sampleJump = lcgJump (lists);
+    std::uint64_t streams[lists] = {};
+    std::uint64_t lastDraw = run.ditherState;
+    if constexpr (withDither)
+    {
+        std::uint64_t next = run.ditherState;
+        for (auto& stream : streams)
+            stream = next = (next * lcgMultiplier + lcgIncrement) & lcgMask;
+    }
+    std::uint32_t* const drawLists[4] = { draws0, draws1, draws2, draws3 };
+
     const auto gainStep = [&] (int i) noexcept __attribute__ ((always_inline))
     {
         const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
         gains[i] = gain;
         smallestGain = minOf (smallestGain, gain);
+        if constexpr (withDither)
+        {
+            for (int l = 0; l < lists; ++l)
+            {
+                drawLists[l][i] = static_cast<std::uint32_t> (streams[l] >> drawShift);
+                lastDraw = streams[l];
+                streams[l] = (streams[l] * sampleJump.multiplier + sampleJump.increment) & lcgMask;
+            }
+        }
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
@@ -178,15 +201,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         storePairs (pairs + 2 * i, left, right);
     };
 
-    // The dither of a round of samples is drawn as the round starts; the core works on it while
-    // the envelopes wait on each other.
-    DitherStreams<2 * channels> dither;
-    constexpr int round = DitherStreams<2 * channels>::samplesPerRound;
-    static_assert (round % laneWidth == 0, "a round of draws covers whole groups of lanes");
-    bool isDrawn = false;
-    if constexpr (withDither)
-        dither.start (run.ditherState);
-
     // The K-weighting runs a group behind; the group it starts with is the last group of the call
     // before when that one was left pending, so the first gains of a chunk overlap with it too.
     const int whole = n - n % laneWidth;
@@ -195,19 +209,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const bool hasPending = run.hasPending;
     for (int group = 0; group < whole; group += laneWidth)
     {
-        if constexpr (withDither)
-        {
-            if (group % round == 0 && ! isDrawn)
-            {
-                if (group + round <= n)
-                    dither.round (draws, group);
-                else
-                {
-                    dither.finish (draws, group, n - group);
-                    isDrawn = true;
-                }
-            }
-        }
         if (group < lag && ! hasPending)
             for (int j = 0; j < laneWidth; ++j)
                 gainStep (group + j);
@@ -219,10 +220,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             }
         outputGroup (group);
     }
-
-    if constexpr (withDither)
-        if (! isDrawn)
-            dither.finish (draws, whole, n - whole);
 
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
@@ -265,7 +262,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.smallestGain = smallestGain;
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
     if constexpr (withDither)
-        run.ditherState = dither.last;
+        run.ditherState = lastDraw;
 }
 
 // The chunk built once per channel count, dither and release choice, each also for AVX2.
@@ -324,9 +321,8 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
-    for (std::size_t k = 0; k < 4; ++k)
-        layout.draws[k] = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize)) + k * chunkRoom;
-    layout.size = layout.draws[3] + chunkRoom;
+    layout.size = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    ditherDraws.assign (4 * chunkRoom, 0u);
     workspace.assign (layout.size, 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
@@ -375,7 +371,9 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     float* const gains = base + layout.gains;
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
-    float* const draws[4] = { base + layout.draws[0], base + layout.draws[1], base + layout.draws[2], base + layout.draws[3] };
+    const auto drawRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
+    std::uint32_t* const drawBits[4] = { ditherDraws.data(), ditherDraws.data() + drawRoom,
+                                         ditherDraws.data() + 2 * drawRoom, ditherDraws.data() + 3 * drawRoom };
 
     // The detector depends only on the input, so it runs over the whole chunk first, channel by
     // channel. signal[ch][latency + i] holds the driven sample i of the chunk and the latency
@@ -422,7 +420,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         if (hasPendingLoudness)
             std::memcpy (pairs - pendingPairsRoom, pendingPairs, sizeof pendingPairs);
         ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
-                       { draws[0], draws[1], draws[2], draws[3] }, pairs, n, call.ceiling,
+                       { drawBits[0], drawBits[1], drawBits[2], drawBits[3] }, pairs, n, call.ceiling,
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
                        filters, blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f,

@@ -114,7 +114,6 @@ private:
     {
         std::size_t gains = 0;        // the applied gains of the chunk
         std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
-        std::size_t draws[4] = {};    // dither draws u1, u2 of channel 0, then of channel 1
         std::size_t size = 0;
     };
     WorkspaceLayout layout;
@@ -129,11 +128,13 @@ private:
     float shownReductionDb = std::numeric_limits<float>::quiet_NaN();
     float shownReductionGain = 1.0f;
 
-    // Working space of process(), sized by prepare(): the gains, the window minima and the dither
-    // draws of one chunk, the energies of the loudness blocks it completes and its output as
-    // doubles (both channels of a sample side by side) for the loudness meter. It carries nothing
-    // from one call to the next; the members above do.
+    // Working space of process(), sized by prepare(): the gains and the window minima of one
+    // chunk, its dither draws (u1, u2 of channel 0, then of channel 1, as the generator's bits),
+    // the energies of the loudness blocks it completes and its output as doubles (both channels
+    // of a sample side by side) for the loudness meter. It carries nothing from one call to the
+    // next; the members above do.
     std::vector<float> workspace;
+    std::vector<std::uint32_t> ditherDraws;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
 

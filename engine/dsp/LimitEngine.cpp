@@ -145,7 +145,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     }
     std::uint32_t* const drawLists[4] = { draws0, draws1, draws2, draws3 };
 
-    const auto gainStep = [&] (int i) noexcept __attribute__ ((always_inline))
+    const auto gainStep = [&] (int i) __attribute__ ((always_inline))
     {
         const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
         gains[i] = gain;
@@ -162,7 +162,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
-    const auto addEnergy = [&] (Double2 squares) noexcept __attribute__ ((always_inline))
+    const auto addEnergy = [&] (Double2 squares) __attribute__ ((always_inline))
     {
         energy += sampleEnergy<channels> (squares);
         if (__builtin_expect (++count >= blockLength, 0))
@@ -174,7 +174,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     // The filters run one sample behind on the high-pass: step i weighs sample i - 1.
     bool hasShelved = run.hasShelved;
-    const auto loudnessStep = [&] (int i) noexcept __attribute__ ((always_inline))
+    const auto loudnessStep = [&] (int i) __attribute__ ((always_inline))
     {
         const Double2 x = loadPair (pairs + 2 * i);
         if (__builtin_expect (! hasShelved, 0))
@@ -185,7 +185,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         else
             addEnergy (filters.next (x));
     };
-    const auto outputGroup = [&] (int i) noexcept __attribute__ ((always_inline))
+    const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
     {
         const Lanes gain = loadAs<Lanes> (gains + i);
         const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
@@ -338,7 +338,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringFill = 0;
     ditherState = ditherSeed;
     callValuesAreCurrent = false;
-    static_assert (sizeof pendingPairs == pendingPairsRoom * sizeof (double), "a pending group fills its room");
+    static_assert (sizeof pendingPairs >= pendingPairsRoom * sizeof (double), "a pending group fits its room");
     hasPendingLoudness = false;
     loudnessHasShelved = false;
     shownReductionDb = std::numeric_limits<float>::quiet_NaN();
@@ -418,7 +418,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
         double* const pairs = outputPairs.data() + pendingPairsRoom;
         if (hasPendingLoudness)
-            std::memcpy (pairs - pendingPairsRoom, pendingPairs, sizeof pendingPairs);
+            std::memcpy (pairs - pendingPairsRoom, pendingPairs, pendingPairsRoom * sizeof (double));
         ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
                        { drawBits[0], drawBits[1], drawBits[2], drawBits[3] }, pairs, n, call.ceiling,
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
@@ -430,7 +430,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         hasPendingLoudness = run.isDeferred;
         if (run.isDeferred)
         {
-            std::memcpy (pendingPairs, pairs + 2 * (n - laneWidth), sizeof pendingPairs);
+            std::memcpy (pendingPairs, pairs + 2 * (n - laneWidth), pendingPairsRoom * sizeof (double));
             pendingLoudnessChannels = nCh;
         }
         loudnessHasShelved = run.hasShelved;

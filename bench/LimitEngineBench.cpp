@@ -1,56 +1,75 @@
-// Throughput of LimitEngine::process: stereo at 48 kHz in 512-sample chunks, as a host calls it,
-// on loud programme material with steady limiting. The counter x_real_time is seconds of audio
+// Throughput of LimitEngine::process on loud programme material with steady limiting, called as
+// a host calls it: at 48 kHz, chunk after chunk. The counter x_real_time is seconds of audio
 // processed per second of CPU time on one core.
+//
+//   engineThroughput         stereo in 512-sample chunks, per true-peak setting, mode and dither
+//   engineThroughputByChunk  the same for 32-, 64- and 512-sample chunks, mono and stereo
 
 #include <benchmark/benchmark.h>
 
 #include "ProgrammeMaterial.h"
 #include "engine/dsp/LimitEngine.h"
 
-#include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace
 {
 using namespace benchmaterial;
 
-void engineThroughput (benchmark::State& state)
+void runEngine (benchmark::State& state, int chunk, int channelCount, bool truePeak, int mode, bool dither)
 {
     static const auto material = makeMaterial();
+    const auto materialLength = static_cast<int> (material[0].size());
 
     LimitEngine engine;
-    engine.prepare (sampleRate, 2, chunkLength);
+    engine.prepare (sampleRate, channelCount, chunk);
     engine.settings.thresholdDb = -9.0f;
     engine.settings.ceilingDb = -1.0f;
     engine.settings.releaseMs = 60.0f;
     engine.settings.autoRelease = true;
-    engine.settings.truePeak = state.range (0) != 0;
-    engine.settings.mode = static_cast<int> (state.range (1));
-    engine.settings.dither = state.range (2) != 0;
+    engine.settings.truePeak = truePeak;
+    engine.settings.mode = mode;
+    engine.settings.dither = dither;
 
-    std::vector<float> left (chunkLength), right (chunkLength);
-    float* channels[2] = { left.data(), right.data() };
-    int chunk = 0;
+    std::vector<std::vector<float>> io (static_cast<size_t> (channelCount), std::vector<float> (static_cast<size_t> (chunk)));
+    float* channels[2] = { io[0].data(), io[static_cast<size_t> (channelCount - 1)].data() };
+    int offset = 0;
     for (auto _ : state)
     {
-        const size_t offset = static_cast<size_t> (chunk) * chunkLength;
-        std::memcpy (left.data(), material[0].data() + offset, sizeof (float) * chunkLength);
-        std::memcpy (right.data(), material[1].data() + offset, sizeof (float) * chunkLength);
-        engine.process (channels, 2, chunkLength);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
+        for (int ch = 0; ch < channelCount; ++ch)
+            std::memcpy (io[static_cast<size_t> (ch)].data(), material[static_cast<size_t> (ch)].data() + offset,
+                         sizeof (float) * static_cast<size_t> (chunk));
+        engine.process (channels, channelCount, chunk);
+        for (auto& channel : io)
+            benchmark::DoNotOptimize (channel.data());
         benchmark::ClobberMemory();
-        chunk = chunk + 1 == materialChunks ? 0 : chunk + 1;
+        offset += chunk;
+        if (offset + chunk > materialLength)
+            offset = 0;
     }
-    state.counters["x_real_time"] = benchmark::Counter (static_cast<double> (state.iterations()) * chunkLength / sampleRate,
+    state.counters["x_real_time"] = benchmark::Counter (static_cast<double> (state.iterations()) * chunk / sampleRate,
                                                         benchmark::Counter::kIsRate);
+}
+
+void engineThroughput (benchmark::State& state)
+{
+    runEngine (state, chunkLength, 2, state.range (0) != 0, static_cast<int> (state.range (1)), state.range (2) != 0);
+}
+
+void engineThroughputByChunk (benchmark::State& state)
+{
+    runEngine (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (1)), state.range (2) != 0,
+               static_cast<int> (state.range (3)), state.range (4) != 0);
 }
 } // namespace
 
 BENCHMARK (engineThroughput)
     ->ArgNames ({ "truePeak", "mode", "dither" })
     ->ArgsProduct ({ { 1, 0 }, { 0, 1, 2 }, { 0, 1 } });
+
+BENCHMARK (engineThroughputByChunk)
+    ->ArgNames ({ "chunk", "channels", "truePeak", "mode", "dither" })
+    ->ArgsProduct ({ { 32, 64, 512 }, { 2, 1 }, { 1, 0 }, { 0, 1, 2 }, { 0, 1 } });
 
 BENCHMARK_MAIN();

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/CallValues.h"
+
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 /** Meter values the engine publishes for the editor. The audio thread is the only writer of
@@ -31,13 +36,6 @@ struct LimitSettings
     int mode = 0;               // 0 RECORD SAFE, 1 MIX, 2 LOUD; anything else behaves as MIX
 };
 
-/** One second-order section in transposed direct form II, a0 normalised to 1. */
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
-};
-
 /** The look-ahead true-peak limiter with its loudness meter: plain state, public members.
 
     prepare() sizes and resets everything on the message thread; process() runs on the audio
@@ -54,20 +52,17 @@ struct LimitEngine
     int lookahead = 72;          // d, samples
     int truePeakCentre = 8;
     int latencySamples = 80;     // d + 7 once prepared
-    int delaySize = 128;         // power of two, at least d + 11
-    int delayWriteIndex = 0;
-    int historyIndex = 0;        // 0..15
 
+    // Per channel the look-ahead: the last latencySamples driven samples, oldest first, then room
+    // for the driven chunk, which process() writes behind them; at the end of a call the newest
+    // latencySamples move to the front. The detector's history is the end of the look-ahead.
     std::array<std::vector<float>, 2> delayLines;
-    std::array<std::vector<float>, 2> truePeakHistory;
     float interpolationTaps[3][16] = {};
 
-    std::vector<float> minDequeValues;     // ring of 2d + 8 entries
-    std::vector<float> movingAverageRing;  // d entries
-    std::vector<std::int64_t> minDequeTimes;
-    std::int64_t sampleCounter = 0;
-    int minDequeHead = 0;
-    int minDequeTail = 0;
+    std::vector<float> windowTail;         // d - 1 entries: per sample before the next chunk, the
+                                           // smallest target from it to the end of the last chunk
+    std::vector<double> movingAverageRing; // d entries: the gains (floats) the average holds
+    std::int64_t sampleCounter = 0;        // samples processed since prepare()
     int movingAverageIndex = 0;
     double movingAverageSum = 72.0;
     float gainEnvelope = 1.0f;
@@ -99,31 +94,56 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
-    /** For every sample of the chunk the smallest target gain of it and the d - 1 before it;
-        advances the deque members and sampleCounter. targets[-(d - 1) .. -1] is working space. */
-    void findLowestGains (float* targets, float* lowest, int n) noexcept;
+    /** The per-call values of `settings`, worked out again only when a setting changed. */
+    const limitdsp::CallValues& currentCallValues() noexcept;
 
-    /** Slow and gain envelopes and the moving average for every sample of the chunk; writes the
-        applied gains and returns the smallest. */
-    float runGainComputer (const float* lowest, float* applied, int n, float slowFall, float slowRise,
-                           float gainRelease, bool autoRelease) noexcept;
+    /** Weighs the group of output samples the last call left pending and ends the run of the
+        filters, for a call with other channels. */
+    void weighPendingLoudness() noexcept;
 
-    /** K-weighting and the 100 ms blocks over the output of the chunk, for two, one or no
-        processed channels. */
-    void measureLoudnessOfTwo (const float* left, const float* right, int n) noexcept;
-    void measureLoudnessOfOne (const float* samples, int n) noexcept;
+    /** The 100 ms blocks move on over a chunk with no processed channel. */
     void measureLoudnessOfNone (int n) noexcept;
-
-    /** Adds one sample's energy to the block counted in count and energy (locals of the caller's
-        loop) and completes the block, resetting both, when it is full. */
-    void addSampleEnergy (int& count, double& energy, double sampleEnergy) noexcept;
 
     /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
         publishes the loudness of the window; the block starts again empty. */
     void completeLoudnessBlock (int count, double energy) noexcept;
 
-    // Working space of process(), sized by prepare(): the driven signal behind its look-ahead
-    // history, the gains, the window minima and the dither draws of one chunk. It carries
-    // nothing from one call to the next; the members above do.
+    /** Where the parts of the chunk workspace start, in floats from its beginning; fixed by
+        prepare(). Every part has lanePadding floats of room past the longest chunk. */
+    struct WorkspaceLayout
+    {
+        std::size_t gains = 0;        // the applied gains of the chunk
+        std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
+        std::size_t size = 0;
+    };
+    WorkspaceLayout layout;
+
+    alignas (32) float spreadInterpolationTaps[3][16][8] = {};   // interpolationTaps, each repeated per lane
+
+    limitdsp::CallValues callValues;
+    LimitSettings callSettings;        // the settings callValues was made from
+    bool callValuesAreCurrent = false; // false until the first call after prepare()
+
+    // The gain-reduction value this engine last published and the gain it belongs to (NaN: none).
+    float shownReductionDb = std::numeric_limits<float>::quiet_NaN();
+    float shownReductionGain = 1.0f;
+
+    // Working space of process(), sized by prepare(): the gains and the window minima of one
+    // chunk, its dither draws (u1, u2 of channel 0, then of channel 1, as the generator's bits),
+    // the energies of the loudness blocks it completes and its output as doubles (both channels
+    // of a sample side by side) for the loudness meter. It carries nothing from one call to the
+    // next; the members above do.
     std::vector<float> workspace;
+    std::vector<std::uint32_t> ditherDraws;
+    std::vector<double> completedBlocks;
+    std::vector<double> outputPairs;
+
+    // The loudness meter runs a group of samples behind the output, and may leave the last group
+    // of a chunk to the next call when no 100 ms block completes in it: its output (both channels
+    // side by side), the channels it had, and the shelf output waiting for the high-pass.
+    double pendingPairs[16] = {};
+    int pendingLoudnessChannels = 0;
+    bool hasPendingLoudness = false;
+    bool loudnessHasShelved = false;
+    double shelvedSample[2] = {};
 };

@@ -16,7 +16,7 @@ struct RateCase
 {
     const char* name;
     double sampleRate;
-    int lookahead, latency, delaySize, dequeRing, blockLength, loudnessBlocks;
+    int lookahead, latency, windowTail, blockLength, loudnessBlocks;
 };
 
 class PrepareSizes : public ::testing::TestWithParam<RateCase> {};
@@ -31,27 +31,25 @@ TEST_P (PrepareSizes, FollowTheRate)
     EXPECT_EQ (engine.lookahead, c.lookahead);
     EXPECT_EQ (engine.truePeakCentre, 8);
     EXPECT_EQ (engine.latencySamples, c.latency);
-    EXPECT_EQ (engine.delaySize, c.delaySize);
-    EXPECT_EQ (engine.minDequeValues.size(), static_cast<size_t> (c.dequeRing));
-    EXPECT_EQ (engine.minDequeTimes.size(), static_cast<size_t> (c.dequeRing));
+    EXPECT_EQ (engine.windowTail.size(), static_cast<size_t> (c.windowTail));
     EXPECT_EQ (engine.movingAverageRing.size(), static_cast<size_t> (c.lookahead));
     EXPECT_EQ (engine.movingAverageSum, static_cast<double> (c.lookahead));
     EXPECT_EQ (engine.blockLength, c.blockLength);
     EXPECT_EQ (engine.loudnessRing.size(), static_cast<size_t> (c.loudnessBlocks));
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_EQ (engine.delayLines[static_cast<size_t> (ch)].size(), static_cast<size_t> (c.delaySize));
-        EXPECT_EQ (engine.truePeakHistory[static_cast<size_t> (ch)].size(), 16u);
+        // The look-ahead and room for a whole chunk behind it.
+        EXPECT_GE (engine.delayLines[static_cast<size_t> (ch)].size(), static_cast<size_t> (c.latency + 512));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, PrepareSizes, ::testing::Values (
-    RateCase { "rate44k1",  44100.0,  66,  73, 128, 140,  4410,  28 },
-    RateCase { "rate48k",   48000.0,  72,  79, 128, 152,  4800,  31 },
-    RateCase { "rate88k2",  88200.0, 132, 139, 256, 272,  8820,  56 },
-    RateCase { "rate96k",   96000.0, 144, 151, 256, 296,  9600,  61 },
-    RateCase { "rate192k", 192000.0, 288, 295, 512, 584, 19200, 121 },
-    RateCase { "rate4kRaisedToMinimumLookahead", 4000.0, 8, 15, 32, 24, 400, 3 }),
+    RateCase { "rate44k1",   44100.0,  66,  73,  65,  4410,  28 },
+    RateCase { "rate48k",   48000.0,  72,  79,  71,  4800,  31 },
+    RateCase { "rate88k2",   88200.0, 132, 139, 131,  8820,  56 },
+    RateCase { "rate96k",   96000.0, 144, 151, 143,  9600,  61 },
+    RateCase { "rate192k",  192000.0, 288, 295, 287, 19200, 121 },
+    RateCase { "rate4kRaisedToMinimumLookahead", 4000.0, 8, 15, 7, 400, 3 }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct ArgumentCase
@@ -158,7 +156,8 @@ TEST (Prepare, ResetsTheSignalHistoryButKeepsMetersAndSettings)
     EXPECT_EQ (engine.slowEnvelope, 1.0f);
     EXPECT_EQ (engine.movingAverageSum, 144.0);
     EXPECT_EQ (engine.sampleCounter, 0);
-    EXPECT_EQ (engine.minDequeHead, engine.minDequeTail);
+    for (float tail : engine.windowTail)
+        ASSERT_EQ (tail, std::numeric_limits<float>::infinity());   // no sample before the first
     EXPECT_EQ (engine.ditherState, 1234u);
     EXPECT_EQ (engine.blockCount, 0);
     EXPECT_EQ (engine.ringFill, 0);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace limittest;
@@ -274,7 +275,18 @@ struct ReferenceCase
     int offeredChannels;
     int maxBlockSize;
     std::uint32_t seed;
+    int callsPerSettings = 40;      // new random settings (mode, dither, drive ...) every this many calls
+    bool onlyShortChunks = false;   // chunks of at most maxBlockSize, which the row keeps below the look-ahead
+    int laterOfferedChannels = -1;  // from call switchAtCall on, this many channels are offered (-1: no switch)
+    int switchAtCall = 0;
 };
+
+// A failing row prints its name, not the bytes of the struct.
+void PrintTo (const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.sampleRate << " Hz, " << c.preparedChannels << " prepared, " << c.offeredChannels
+        << " offered, chunks up to " << c.maxBlockSize << ")";
+}
 
 class MatchesPerSampleLimiter : public ::testing::TestWithParam<ReferenceCase> {};
 
@@ -336,19 +348,25 @@ TEST_P (MatchesPerSampleLimiter, OutputAndMetersBitForBit)
     LimitSettings settings;
     while (start < length)
     {
-        if (call % 40 == 0)
+        if (call % param.callsPerSettings == 0)
             settings = randomSettings (random);
         // Mostly whole chunks, some short ones and some longer than the prepared chunk length,
         // of which only the first maxBlockSize samples are processed.
         const int roll = static_cast<int> (random() % 10);
         int count = roll < 6 ? param.maxBlockSize : (roll < 9 ? static_cast<int> (random() % 40) : param.maxBlockSize + 37);
+        if (param.onlyShortChunks)
+            count = roll < 6 ? param.maxBlockSize : static_cast<int> (random() % static_cast<std::uint32_t> (param.maxBlockSize));
         count = std::min (count, length - start);
 
         float* e[2] = { engineIo[0].data() + start, param.offeredChannels > 1 ? engineIo[1].data() + start : nullptr };
         float* r[2] = { referenceIo[0].data() + start, param.offeredChannels > 1 ? referenceIo[1].data() + start : nullptr };
+        // Once switched, the row never offers the channels it dropped again: a channel left out
+        // keeps a look-ahead the reference does not model.
+        const bool isSwitched = param.laterOfferedChannels >= 0 && call >= param.switchAtCall;
+        const int offered = isSwitched ? param.laterOfferedChannels : param.offeredChannels;
         engine.settings = settings;
-        engine.process (e, param.offeredChannels, count);
-        reference.process (r, param.offeredChannels, count, settings);
+        engine.process (e, offered, count);
+        reference.process (r, offered, count, settings);
 
         ASSERT_EQ (bitsOf (engine.meters.inputPeak.load()), bitsOf (reference.inputPeak)) << "call " << call;
         ASSERT_EQ (bitsOf (engine.meters.outputPeak.load()), bitsOf (reference.outputPeak)) << "call " << call;
@@ -375,7 +393,22 @@ INSTANTIATE_TEST_SUITE_P (Table, MatchesPerSampleLimiter, ::testing::Values (
     ReferenceCase { "mono48kShortChunks",   48000.0, 1, 1, 16, 5 },
     ReferenceCase { "monoEngineOfferedTwo", 48000.0, 1, 2, 256, 6 },
     ReferenceCase { "stereoEngineOfferedOne", 88200.0, 2, 1, 300, 7 },
-    ReferenceCase { "minimumLookahead4k",    4000.0, 2, 2, 64, 8 }),
+    ReferenceCase { "minimumLookahead4k",    4000.0, 2, 2, 64, 8 },
+    // Every chunk shorter than the look-ahead (d = 72, 66 and 288 samples here).
+    ReferenceCase { "stereo48kChunksOf32",   48000.0, 2, 2, 32, 9, 40, true },
+    ReferenceCase { "mono44k1ChunksOf64",    44100.0, 1, 1, 64, 10, 40, true },
+    ReferenceCase { "stereo192kChunksOf64", 192000.0, 2, 2, 64, 11, 40, true },
+    // New settings at every call: every mode, dither on and off, drive and release changing
+    // between chunks.
+    ReferenceCase { "stereo96kSettingsEveryCall",       96000.0, 2, 2, 256, 12, 1 },
+    ReferenceCase { "mono48kSettingsEveryCall",         48000.0, 1, 1, 128, 13, 1 },
+    ReferenceCase { "stereo44k1ShortChunksEveryCall",   44100.0, 2, 2, 32, 14, 1, true },
+    ReferenceCase { "monoEngineOfferedTwo88k2EveryCall", 88200.0, 1, 2, 48, 15, 1, true },
+    // Fewer channels from some call on: what the loudness meter still owed the old channels is
+    // weighed with them.
+    ReferenceCase { "stereoThenMono48kChunksOf32",   48000.0, 2, 2, 32, 16, 40, true, 1, 700 },
+    ReferenceCase { "monoThenNone44k1ChunksOf64",    44100.0, 1, 1, 64, 17, 40, true, 0, 500 },
+    ReferenceCase { "stereoThenNone96k",             96000.0, 2, 2, 256, 18, 40, false, 0, 150 }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // The engine takes the chunk's largest gain reduction at its smallest gain, which gives the same

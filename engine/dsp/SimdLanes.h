@@ -1,0 +1,146 @@
+#pragma once
+
+// Samples side by side for the chunk kernels of the limiter. The vector extension of GCC and
+// Clang applies each IEEE operation lane by lane, so a lane gives exactly the bits of the scalar
+// expression, whatever the width. The kernels are written once as templates and run on Lanes for
+// whole groups and on float for the rest of a chunk.
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+// The kernels that run over whole chunks are also built for AVX2 and chosen at load time. The
+// lanes carry out the same IEEE operations (no fused multiply-add: the clone targets AVX2 alone,
+// which does not include FMA) either way, so the output does not depend on the processor.
+// ThreadSanitizer builds keep the default kernels only: the load-time resolver that picks a
+// clone is instrumented, runs before the sanitizer's runtime is up and crashes the program at
+// start.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
+ #define RIR_CHUNK_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define RIR_CHUNK_KERNEL
+#endif
+
+// Helpers on lanes are always inlined, so that inside an AVX2 kernel they are built for AVX2
+// too and no vector crosses a call.
+#define RIR_LANES inline __attribute__ ((always_inline))
+
+namespace limitdsp
+{
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+typedef double Double2 __attribute__ ((vector_size (16)));
+
+// Eight lanes fill an AVX2 register; Clang refuses 32-byte vectors by value in the default
+// build of a kernel, so there the kernels run on four.
+#if defined(__clang__)
+using Lanes = Float4;
+#else
+using Lanes = Float8;
+#endif
+constexpr int laneWidth = static_cast<int> (sizeof (Lanes) / sizeof (float));
+
+/** Floats of room every chunk buffer keeps past its last sample, for a last group of lanes that
+    runs past the chunk. */
+constexpr int lanePadding = 16;
+static_assert (lanePadding >= laneWidth, "a last group of lanes runs past the chunk");
+
+template <typename V>
+RIR_LANES V splat (float x) noexcept
+{
+    if constexpr (std::is_same_v<V, Float8>)
+        return Float8 { x, x, x, x, x, x, x, x };
+    else if constexpr (std::is_same_v<V, Float4>)
+        return Float4 { x, x, x, x };
+    else
+        return x;
+}
+
+template <typename V>
+RIR_LANES V loadAs (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+RIR_LANES void storeTo (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+/** A lane-wise choice; for float the condition is a bool, for vectors a lane mask. */
+template <typename Condition, typename V>
+RIR_LANES V select (Condition condition, V whenTrue, V whenFalse) noexcept
+{
+    return condition ? whenTrue : whenFalse;
+}
+
+// The forms of std::max and std::min, so that equal operands (+0 and -0) give the same one.
+template <typename V> RIR_LANES V maxOf (V a, V b) noexcept { return a < b ? b : a; }
+template <typename V> RIR_LANES V minOf (V a, V b) noexcept { return b < a ? b : a; }
+
+template <typename V>
+RIR_LANES auto bitsOf (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, Float8>)
+        return reinterpret_cast<Int8> (x);
+    else
+        return reinterpret_cast<Int4> (x);
+}
+
+template <typename V>
+RIR_LANES V absOf (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return __builtin_fabsf (x);
+    else
+        return reinterpret_cast<V> (bitsOf (x) & 0x7fffffff);
+}
+
+template <typename V>
+RIR_LANES V copySign (V magnitude, V sign) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return __builtin_copysignf (magnitude, sign);
+    else
+        return reinterpret_cast<V> ((bitsOf (magnitude) & 0x7fffffff)
+                                    | (bitsOf (sign) & std::numeric_limits<std::int32_t>::min()));
+}
+
+/** Truncation towards zero through a 32-bit integer (callers keep |x| far inside its range). */
+template <typename V>
+RIR_LANES V truncated (V x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return static_cast<float> (static_cast<std::int32_t> (x));
+    else
+        return __builtin_convertvector (__builtin_convertvector (x, decltype (bitsOf (x))), V);
+}
+
+/** The largest lane, for magnitudes (never -0 or NaN), where the order does not matter. */
+RIR_LANES float largestLane (Lanes lanes) noexcept
+{
+    float largest = 0.0f;
+    for (int l = 0; l < laneWidth; ++l)
+        largest = maxOf (largest, lanes[l]);
+    return largest;
+}
+
+/** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23:
+    truncation and the remainder x - trunc(x) are exact there, and the sign is copied so that
+    -0.3 still gives -0. Unlike roundf it needs neither SSE4.1 nor a branch. */
+template <typename V>
+RIR_LANES V roundHalfAway (V x) noexcept
+{
+    const V whole = truncated (x);
+    const V remainder = x - whole;
+    const V up = select (remainder >= splat<V> (0.5f), splat<V> (1.0f), splat<V> (0.0f));
+    const V down = select (remainder <= splat<V> (-0.5f), splat<V> (1.0f), splat<V> (0.0f));
+    return copySign ((whole + up) - down, x);
+}
+} // namespace limitdsp

@@ -1,6 +1,7 @@
 #include "engine/dsp/CallValues.h"
 
 #include "engine/dsp/LimitEngine.h"
+#include "engine/dsp/LimitMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,10 @@ CallValues makeCallValues (const LimitSettings& settings, double sampleRate) noe
     v.drive = powf (10.0f, -thresholdDb * dbToExponent);
     v.ceiling = powf (10.0f, ceilingDb * dbToExponent) * ceilingMargin;
 
-    const bool isRecordSafe = settings.mode == 0;
-    const bool isLoud = settings.mode == 2;
+    // An index outside the three (a host's stray value) is no mode of its own and runs as MIX.
+    const auto mode = static_cast<LimitMode> (settings.mode);
+    const bool isRecordSafe = mode == LimitMode::recordSafe;
+    const bool isLoud = mode == LimitMode::loud;
     float releaseMs = isRecordSafe ? recordSafeReleaseMs : settings.releaseMs;
     if (isLoud)
         releaseMs = releaseMs * loudReleaseFactor;   // the floor below applies after the factor

@@ -33,7 +33,7 @@ struct LimitSettings
     bool autoRelease = true;
     bool truePeak = true;
     bool dither = false;
-    int mode = 0;               // 0 RECORD SAFE, 1 MIX, 2 LOUD; anything else behaves as MIX
+    int mode = 0;               // a LimitMode index: 0 RECORD SAFE, 1 MIX, 2 LOUD; anything else behaves as MIX
 };
 
 /** The look-ahead true-peak limiter with its loudness meter: plain state, public members.

@@ -152,7 +152,7 @@ bool write (juce::PropertiesFile& properties, const juce::File& file)
 
     const auto text = document.toString();
     return file.getParentDirectory().createDirectory().wasOk()
-        && platform::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        && platform::replaceFileContent (file, text);
 }
 
 bool isBase64Block (const juce::String& text, juce::int64 maxBytes)

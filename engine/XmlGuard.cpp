@@ -1,5 +1,7 @@
 #include "engine/XmlGuard.h"
 
+#include <cstring>
+
 namespace
 {
 // JUCE's parser skips a processing instruction as white space, then rolls back over it to read
@@ -59,8 +61,10 @@ bool isStrictUtf8WithoutNul (const char* bytes, std::size_t numBytes)
 
 bool isSafeToParseAsXml (const juce::String& text)
 {
-    // A juce::String ends at its first zero, so its bytes hold no NUL of their own.
-    if (! isStrictUtf8WithoutNul (text.toRawUTF8(), text.getNumBytesAsUTF8()) || hasProcessingInstructionAfterDeclaration (text))
+    // The raw bytes up to the string's terminating zero: getNumBytesAsUTF8 would count the bytes
+    // of the decoded characters, which differ from the stored ones where the text is broken.
+    const char* const bytes = text.toRawUTF8();
+    if (! isStrictUtf8WithoutNul (bytes, std::strlen (bytes)) || hasProcessingInstructionAfterDeclaration (text))
         return false;
 
     int markupCharacters = 0;

@@ -252,7 +252,9 @@ bool replaceFileContent (const juce::File& target, const void* data, std::size_t
 
 bool replaceFileContent (const juce::File& target, const juce::String& text)
 {
-    return replaceFileContent (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // The stored bytes up to the terminating zero, exactly as they are.
+    const char* const bytes = text.toRawUTF8();
+    return replaceFileContent (target, bytes, std::strlen (bytes));
 }
 
 bool openWithDesktop (const juce::String& pathOrUrl)

@@ -50,31 +50,116 @@ inline float drawFromState (std::uint64_t state) noexcept
     return static_cast<float> (static_cast<std::uint32_t> (state >> drawShift)) * drawScale;
 }
 
-/** Draws in 0..1 from generator bits (bits 16..47 of the state), as drawFromState gives them:
-    the upper and lower 16 bits convert to float exactly, the product by 2^16 is exact and the
-    sum rounds once, as the direct conversion of the unsigned 32-bit number does. */
+/** What the draws u1 and u2 of a sample move it by, in full scale: their difference (each held
+    below 1) times one step of the 16-bit grid. */
 template <typename V>
-RIR_LANES V drawsOf (const std::uint32_t* bits) noexcept
-{
-    if constexpr (std::is_same_v<V, float>)
-        return static_cast<float> (*bits) * drawScale;
-    else
-    {
-        using Bits = decltype (bitsOf (V {}));
-        Bits b;
-        std::memcpy (&b, bits, sizeof b);
-        const V upper = __builtin_convertvector ((b >> 16) & 0xffff, V);
-        const V lower = __builtin_convertvector (b & 0xffff, V);
-        return (upper * splat<V> (65536.0f) + lower) * splat<V> (drawScale);
-    }
-}
-
-/** A sample moved by the difference of its two draws (in steps) and rounded to the 16-bit grid. */
-template <typename V>
-RIR_LANES V ditherTo16Bits (V sample, V u1, V u2) noexcept
+RIR_LANES V ditherOffset (V u1, V u2) noexcept
 {
     const V most = splat<V> (largestDraw);
-    const V offset = (minOf (u1, most) - minOf (u2, most)) * splat<V> (sixteenBitStep);
+    return (minOf (u1, most) - minOf (u2, most)) * splat<V> (sixteenBitStep);
+}
+
+/** A sample moved by its dither offset and rounded to the 16-bit grid. */
+template <typename V>
+RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
+{
     return roundHalfAway ((sample + offset) * splat<V> (sixteenBitSteps)) * splat<V> (sixteenBitStep);
 }
+
+// The generator in 64-bit integer lanes, as many as fill the width of the float lanes; a group
+// of float lanes takes several of them.
+constexpr int streamWidth = static_cast<int> (sizeof (Lanes) / sizeof (std::uint64_t));
+constexpr int streamsPerGroup = laneWidth / streamWidth;
+typedef std::uint64_t Streams __attribute__ ((vector_size (sizeof (Lanes))));
+typedef double StreamDoubles __attribute__ ((vector_size (sizeof (Lanes))));
+typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
+
+// An integer below 2^52 OR-ed into the bits of 2^52 gives the double 2^52 + that integer
+// exactly: integer lanes become doubles without a 64-bit conversion instruction.
+constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ULL;
+constexpr double twoTo52 = 0x1p52;
+
+/** The draws of the states in the lanes, as drawFromState gives them: bits 16..47 (below 2^32)
+    are exact as a double, the scale by 2^-32 is exact, and the one rounding to float is that of
+    the float conversion of the 32-bit number. */
+RIR_LANES StreamDraws drawsOfStates (Streams states) noexcept
+{
+    const Streams biased = (states >> drawShift) | twoTo52Bits;
+    StreamDoubles value;
+    std::memcpy (&value, &biased, sizeof value);
+    return __builtin_convertvector ((value - twoTo52) * static_cast<double> (drawScale), StreamDraws);
+}
+
+/** The dither of `channels` channels (1 or 2) a group of lanes at a time: one generator stream
+    per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws of the
+    others, so that the draws are those of the serial sequence. Integer work in vector lanes that
+    needs nothing from the signal. */
+template <int channels>
+struct DitherLanes
+{
+    static constexpr int lists = 2 * channels;
+
+    /** The jumps from the state before a run to the first draw of each list and lane: lane k of
+        list l starts at draw lists * k + l + 1. */
+    struct StartJumps
+    {
+        std::uint64_t multiplier[lists][laneWidth] = {}, increment[lists][laneWidth] = {};
+    };
+
+    static constexpr StartJumps startJumps()
+    {
+        StartJumps jumps;
+        for (int l = 0; l < lists; ++l)
+            for (int k = 0; k < laneWidth; ++k)
+            {
+                const LcgJump jump = lcgJump (lists * k + l + 1);
+                jumps.multiplier[l][k] = jump.multiplier;
+                jumps.increment[l][k] = jump.increment;
+            }
+        return jumps;
+    }
+
+    Streams streams[lists][streamsPerGroup];
+    std::uint64_t lastDraw;   // the state of the last draw made
+
+    RIR_LANES static Streams streamsAt (const std::uint64_t* p) noexcept
+    {
+        Streams v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    /** The streams of the draws after `state`. */
+    RIR_LANES explicit DitherLanes (std::uint64_t state) noexcept : lastDraw (state)
+    {
+        static constexpr StartJumps start = startJumps();
+        for (int l = 0; l < lists; ++l)
+            for (int h = 0; h < streamsPerGroup; ++h)
+                streams[l][h] = (state * streamsAt (start.multiplier[l] + h * streamWidth)
+                                 + streamsAt (start.increment[l] + h * streamWidth)) & lcgMask;
+    }
+
+    /** The dither offsets of the next `used` samples (1..laneWidth) of both channels; the lanes
+        past `used` are drawn but not counted in lastDraw. */
+    RIR_LANES void next (Lanes& offset0, Lanes& offset1, int used = laneWidth) noexcept
+    {
+        constexpr LcgJump groupJump = lcgJump (lists * laneWidth);
+        float offsets[2][laneWidth];
+        for (int ch = 0; ch < channels; ++ch)
+            for (int h = 0; h < streamsPerGroup; ++h)
+            {
+                const StreamDraws offset = ditherOffset (drawsOfStates (streams[2 * ch][h]),
+                                                         drawsOfStates (streams[2 * ch + 1][h]));
+                std::memcpy (offsets[ch] + h * streamWidth, &offset, sizeof offset);
+            }
+        offset0 = loadAs<Lanes> (offsets[0]);
+        if constexpr (channels == 2)
+            offset1 = loadAs<Lanes> (offsets[1]);
+        const int lane = used - 1;
+        lastDraw = streams[lists - 1][lane / streamWidth][lane % streamWidth];
+        for (auto& list : streams)
+            for (auto& stream : list)
+                stream = (stream * groupJump.multiplier + groupJump.increment) & lcgMask;
+    }
+};
 } // namespace limitdsp

@@ -35,13 +35,13 @@ static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with
-    dither, moved to the 16-bit grid by the draws u1 and u2 of the sample. */
+    dither, moved to the 16-bit grid by the sample's dither offset. */
 template <bool dither, typename V>
-RIR_LANES V outputSample (V delayed, V gain, V ceiling, const std::uint32_t* u1, const std::uint32_t* u2, int i) noexcept
+RIR_LANES V outputSample (V delayed, V gain, V ceiling, V ditherOffset) noexcept
 {
     const V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
     if constexpr (dither)
-        return ditherTo16Bits (o, drawsOf<V> (u1 + i), drawsOf<V> (u2 + i));
+        return ditherTo16Bits (o, ditherOffset);
     else
         return o;
 }
@@ -77,7 +77,6 @@ struct ChunkRun
     float* gains;
     const float* delayed[2];
     float* out[2];
-    std::uint32_t* draws[4]; // u1, u2 of channel 0, then of channel 1 as bits, drawn as the run goes
     double* pairs;           // per sample the output of both channels as doubles
     int n;
     float ceiling;
@@ -115,10 +114,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const float* const delayed1 = run.delayed[1];
     float* const out0 = run.out[0];
     float* const out1 = run.out[1];
-    std::uint32_t* const draws0 = run.draws[0];
-    std::uint32_t* const draws1 = run.draws[1];
-    std::uint32_t* const draws2 = run.draws[2];
-    std::uint32_t* const draws3 = run.draws[3];
     const int n = run.n;
     const int blockLength = run.blockLength;
     double* const completed = run.completedBlocks;
@@ -130,35 +125,16 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
 
-    // The dither draws come from one generator stream per list, each jumping a sample's worth of
-    // draws at a time: integer work that runs beside the envelopes, ready before the output
-    // of the sample's group is computed.
-    constexpr int lists = 2 * channels;
-    constexpr LcgJump sampleJump = lcgJump (lists);
-    std::uint64_t streams[lists] = {};
-    std::uint64_t lastDraw = run.ditherState;
-    if constexpr (withDither)
-    {
-        std::uint64_t next = run.ditherState;
-        for (auto& stream : streams)
-            stream = next = (next * lcgMultiplier + lcgIncrement) & lcgMask;
-    }
-    std::uint32_t* const drawLists[4] = { draws0, draws1, draws2, draws3 };
+    // The dither is drawn a group at a time in integer lanes, beside the envelopes, when the
+    // output of the group is computed.
+    DitherLanes<channels> dither (run.ditherState);
+    Lanes offsets0 = splat<Lanes> (0.0f), offsets1 = offsets0;
 
     const auto gainStep = [&] (int i) __attribute__ ((always_inline))
     {
         const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
         gains[i] = gain;
         smallestGain = minOf (smallestGain, gain);
-        if constexpr (withDither)
-        {
-            for (int l = 0; l < lists; ++l)
-            {
-                drawLists[l][i] = static_cast<std::uint32_t> (streams[l] >> drawShift);
-                lastDraw = streams[l];
-                streams[l] = (streams[l] * sampleJump.multiplier + sampleJump.increment) & lcgMask;
-            }
-        }
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
@@ -188,13 +164,15 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
     {
         const Lanes gain = loadAs<Lanes> (gains + i);
-        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, draws0, draws1, i);
+        if constexpr (withDither)
+            dither.next (offsets0, offsets1);
+        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, offsets0);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
         Lanes right = splat<Lanes> (0.0f);
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, draws2, draws3, i);
+            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, offsets1);
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
@@ -224,15 +202,22 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
         gainStep (i);
+    float tailOffsets[2][laneWidth] = {};
+    if (withDither && whole < n)
+    {
+        dither.next (offsets0, offsets1, n - whole);
+        storeTo (tailOffsets[0], offsets0);
+        storeTo (tailOffsets[1], offsets1);
+    }
     for (int i = whole; i < n; ++i)
     {
-        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, draws0, draws1, i);
+        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, tailOffsets[0][i - whole]);
         out0[i] = left;
         outputPeak = maxOf (outputPeak, absOf (left));
         float right = 0.0f;
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, draws2, draws3, i);
+            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, tailOffsets[1][i - whole]);
             out1[i] = right;
             outputPeak = maxOf (outputPeak, absOf (right));
         }
@@ -262,7 +247,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.smallestGain = smallestGain;
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
     if constexpr (withDither)
-        run.ditherState = lastDraw;
+        run.ditherState = dither.lastDraw;
 }
 
 // The chunk built once per channel count, dither and release choice, each also for AVX2.
@@ -322,7 +307,6 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
     layout.size = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
-    ditherDraws.assign (4 * chunkRoom, 0u);
     workspace.assign (layout.size, 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
@@ -371,9 +355,6 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     float* const gains = base + layout.gains;
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
-    const auto drawRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
-    std::uint32_t* const drawBits[4] = { ditherDraws.data(), ditherDraws.data() + drawRoom,
-                                         ditherDraws.data() + 2 * drawRoom, ditherDraws.data() + 3 * drawRoom };
 
     // The detector depends only on the input, so it runs over the whole chunk first, channel by
     // channel. signal[ch][latency + i] holds the driven sample i of the chunk and the latency
@@ -420,7 +401,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         if (hasPendingLoudness)
             std::memcpy (pairs - pendingPairsRoom, pendingPairs, pendingPairsRoom * sizeof (double));
         ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
-                       { drawBits[0], drawBits[1], drawBits[2], drawBits[3] }, pairs, n, call.ceiling,
+                       pairs, n, call.ceiling,
                        EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
                        MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
                        filters, blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f,

@@ -129,12 +129,10 @@ private:
     float shownReductionGain = 1.0f;
 
     // Working space of process(), sized by prepare(): the gains and the window minima of one
-    // chunk, its dither draws (u1, u2 of channel 0, then of channel 1, as the generator's bits),
-    // the energies of the loudness blocks it completes and its output as doubles (both channels
-    // of a sample side by side) for the loudness meter. It carries nothing from one call to the
+    // chunk, the energies of the loudness blocks it completes and its output as doubles (both
+    // channels of a sample side by side) for the loudness meter. It carries nothing from one call to the
     // next; the members above do.
     std::vector<float> workspace;
-    std::vector<std::uint32_t> ditherDraws;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
 

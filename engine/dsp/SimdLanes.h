@@ -55,8 +55,15 @@ RIR_LANES V splat (float x) noexcept
         return Float8 { x, x, x, x, x, x, x, x };
     else if constexpr (std::is_same_v<V, Float4>)
         return Float4 { x, x, x, x };
-    else
+    else if constexpr (std::is_same_v<V, float>)
         return x;
+    else
+    {
+        V v = {};
+        for (int l = 0; l < static_cast<int> (sizeof (V) / sizeof (float)); ++l)
+            v[l] = x;
+        return v;
+    }
 }
 
 template <typename V>

@@ -26,6 +26,8 @@ struct EnvelopeLanes
     Float4 fall, rise, release;
     Int4 followSlow;   // all lanes set with automatic release
 
+    EnvelopeLanes() = default;
+
     RIR_LANES EnvelopeLanes (float slowEnvelope, float gainEnvelope, float slowFall, float slowRise,
                              float gainRelease, bool autoRelease) noexcept
         : slow (splat<Float4> (slowEnvelope)), gain (splat<Float4> (gainEnvelope)),

@@ -24,6 +24,10 @@ constexpr int shortestLookahead = 8;            // ... but never fewer samples t
 // The output leaves d + 7 samples after its input: the gain ramp of d samples ends on the sample
 // the detector centres on, which is truePeakCentre - 1 samples behind the newest it reads.
 constexpr int detectorDelay = truePeakCentre - 1;
+// Each delay line has room for the look-ahead to move on over several chunks before it is moved
+// back to the front: this many of the longest chunks, but no fewer samples than the second.
+constexpr int delaySlackChunks = 4;
+constexpr int smallestDelaySlack = 2048;
 constexpr float smallestMeteredGain = 0.000001f;   // the gain-reduction meter stops at 120 dB
 constexpr float gainToDb = -20.0f;              // reduction in dB = -20 log10 (gain)
 
@@ -285,8 +289,10 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     latencySamples = d + detectorDelay;
 
     const auto chunkRoom = static_cast<std::size_t> (maxBlockSize) + lanePadding;
+    delaySlack = std::max (delaySlackChunks * maxBlockSize, smallestDelaySlack);
     for (auto& line : delayLines)
-        line.assign (static_cast<size_t> (latencySamples) + chunkRoom, 0.0f);
+        line.assign (static_cast<size_t> (latencySamples + delaySlack) + chunkRoom, 0.0f);
+    delayStart = { 0, 0 };
 
     windowTail.assign (static_cast<size_t> (d - 1), std::numeric_limits<float>::infinity());
     movingAverageRing.assign (static_cast<size_t> (d), 1.0);
@@ -298,6 +304,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     designKWeighting (sampleRate, shelf, highPass);
     shelfStage.fill (shelf);
     highPassStage.fill (highPass);
+    kWeighting = KWeightingPipe::coefficientsOf (shelf, highPass);
 
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
@@ -351,7 +358,8 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     const int d = lookahead;
 
     float* const base = workspace.data();
-    float* const signal[2] = { delayLines[0].data(), delayLines[static_cast<size_t> (numChannels - 1)].data() };
+    const auto second = static_cast<size_t> (numChannels - 1);
+    float* const signal[2] = { delayLines[0].data() + delayStart[0], delayLines[second].data() + delayStart[second] };
     float* const gains = base + layout.gains;
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
@@ -394,18 +402,35 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     }
     else
     {
-        const KWeightingPipe::Coefficients kWeighting = KWeightingPipe::coefficientsOf (shelfStage[0], highPassStage[0]);
-        KWeightingPipe filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh);
-        filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
         double* const pairs = outputPairs.data() + pendingPairsRoom;
         if (hasPendingLoudness)
             std::memcpy (pairs - pendingPairsRoom, pendingPairs, pendingPairsRoom * sizeof (double));
-        ChunkRun run { lowest, gains, { signal[0], signal[nCh - 1] }, { channels[0], channels[nCh - 1] },
-                       pairs, n, call.ceiling,
-                       EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease),
-                       MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d },
-                       filters, blockEnergy, blockCount, blockLength, completedBlocks.data(), 0, chunkOutputPeak, 1.0f,
-                       ditherState, hasPendingLoudness, loudnessHasShelved, false };
+        // Filled member by member: an initialiser list would clear the whole run first.
+        ChunkRun run;
+        run.lowest = lowest;
+        run.gains = gains;
+        run.delayed[0] = signal[0];
+        run.delayed[1] = signal[nCh - 1];
+        run.out[0] = channels[0];
+        run.out[1] = channels[nCh - 1];
+        run.pairs = pairs;
+        run.n = n;
+        run.ceiling = call.ceiling;
+        run.envelopes = EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
+        run.average = MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d };
+        run.filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh);
+        run.filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
+        run.blockEnergy = blockEnergy;
+        run.blockCount = blockCount;
+        run.blockLength = blockLength;
+        run.completedBlocks = completedBlocks.data();
+        run.completedCount = 0;
+        run.outputPeak = chunkOutputPeak;
+        run.smallestGain = 1.0f;
+        run.ditherState = ditherState;
+        run.hasPending = hasPendingLoudness;
+        run.hasShelved = loudnessHasShelved;
+        run.isDeferred = false;
         chunkKernel (nCh, call.dither, call.autoRelease) (run);
 
         hasPendingLoudness = run.isDeferred;
@@ -433,9 +458,19 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         blockCount = run.blockCount;
     }
 
-    // The newest latency samples become the look-ahead of the next call.
+    // The newest latency samples become the look-ahead of the next call: the look-ahead moves
+    // on by the chunk, and back to the front of the line only when the slack is used up.
     for (int ch = 0; ch < nCh; ++ch)
-        std::memmove (signal[ch], signal[ch] + n, sizeof (float) * static_cast<size_t> (latency));
+    {
+        int& start = delayStart[static_cast<size_t> (ch)];
+        start += n;
+        if (start > delaySlack)
+        {
+            float* const line = delayLines[static_cast<size_t> (ch)].data();
+            std::memmove (line, line + start, sizeof (float) * static_cast<size_t> (latency));
+            start = 0;
+        }
+    }
 
     meters.inputPeak.store (chunkInputPeak, std::memory_order_relaxed);
     meters.outputPeak.store (chunkOutputPeak, std::memory_order_relaxed);
@@ -465,7 +500,6 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
 void LimitEngine::weighPendingLoudness() noexcept
 {
     const int channels = pendingLoudnessChannels;
-    const KWeightingPipe::Coefficients kWeighting = KWeightingPipe::coefficientsOf (shelfStage[0], highPassStage[0]);
     KWeightingPipe filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, channels);
     filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
     const auto addEnergy = [this, channels] (Double2 squares) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/CallValues.h"
+#include "engine/dsp/KWeightingCoefficients.h"
 
 #include <array>
 #include <cstddef>
@@ -53,10 +54,13 @@ struct LimitEngine
     int truePeakCentre = 8;
     int latencySamples = 80;     // d + 7 once prepared
 
-    // Per channel the look-ahead: the last latencySamples driven samples, oldest first, then room
-    // for the driven chunk, which process() writes behind them; at the end of a call the newest
+    // Per channel the look-ahead: from delayStart the last latencySamples driven samples, oldest
+    // first, then room for the driven chunk, which process() writes behind them; at the end of a
+    // call delayStart moves on by the chunk, and once it passes delaySlack the newest
     // latencySamples move to the front. The detector's history is the end of the look-ahead.
     std::array<std::vector<float>, 2> delayLines;
+    std::array<int, 2> delayStart {};
+    int delaySlack = 0;
     float interpolationTaps[3][16] = {};
 
     std::vector<float> windowTail;         // d - 1 entries: per sample before the next chunk, the
@@ -119,6 +123,7 @@ private:
     WorkspaceLayout layout;
 
     alignas (32) float spreadInterpolationTaps[3][16][8] = {};   // interpolationTaps, each repeated per lane
+    limitdsp::KWeightingCoefficients kWeighting {};        // the K-weighting sections side by side, set by prepare()
 
     limitdsp::CallValues callValues;
     LimitSettings callSettings;        // the settings callValues was made from

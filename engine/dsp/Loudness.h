@@ -4,6 +4,7 @@
 // floats, the energy of 100 ms blocks, and their mean over a sliding window of about 3 s in LUFS.
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/KWeightingCoefficients.h"
 #include "engine/dsp/SimdLanes.h"
 
 #include <array>
@@ -31,8 +32,6 @@ int loudnessRingLength (double sampleRate) noexcept;
     window, LUFS. */
 double addBlockToWindow (std::vector<double>& ring, int& ringIndex, int& ringFill, double blockMeanSquare) noexcept;
 
-typedef double Double4 __attribute__ ((vector_size (32)));
-
 /** The K-weighting of up to two channels as one pipeline in the four lanes of a Double4: lanes
     0 and 1 run the shelf of channels 0 and 1 on the newest sample, lanes 2 and 3 the high-pass
     of both channels on the shelf output of the sample before. Both sections are the same
@@ -42,10 +41,7 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 struct KWeightingPipe
 {
     /** Shelf coefficients in lanes 0 and 1, high-pass in 2 and 3. */
-    struct Coefficients
-    {
-        Double4 b0, b1, b2, a1, a2;
-    };
+    using Coefficients = KWeightingCoefficients;
 
     const Coefficients* coefficients;
     Double4 z1, z2;       // section states

@@ -133,7 +133,7 @@ TEST (SoftClip, CompressesLargeLevelsOnlyPartly)
     Signal input (64, x);
     input[63] = -x;
     render (engine, { input }, 64);
-    const auto& line = engine.delayLines[0];
+    const float* const line = engine.delayLines[0].data() + engine.delayStart[0];
     const auto newest = static_cast<size_t> (engine.latencySamples - 1);   // the look-ahead ends with the newest sample
     EXPECT_NEAR (line[newest], -(0.65f * x + 0.63f * c), 0.001f * x);
     EXPECT_EQ (line[newest], -softClipped (x, c));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 // The kernels that run over whole chunks are also built for AVX2 and chosen at load time. The
 // lanes carry out the same IEEE operations (no fused multiply-add: the clone targets AVX2 alone,
@@ -136,6 +137,28 @@ RIR_LANES float largestLane (Lanes lanes) noexcept
     for (int l = 0; l < laneWidth; ++l)
         largest = maxOf (largest, lanes[l]);
     return largest;
+}
+
+template <int shift, int... lane>
+RIR_LANES Lanes shiftedLanes (Lanes v, Lanes fill, std::integer_sequence<int, lane...>) noexcept
+{
+    // Positive shifts move lane l to lane l + shift, negative ones to lane l + shift; the lanes
+    // left empty take `fill` (a splat).
+    return __builtin_shufflevector (v, fill, (lane - shift >= 0 && lane - shift < laneWidth ? lane - shift : laneWidth + lane)...);
+}
+
+/** Lane l of the result is the smallest of lanes 0 .. l of v (toUpper) or of lanes l .. last
+    (otherwise). Only for values that are never NaN or -0, where a minimum does not depend on
+    the grouping. */
+template <bool toUpper, int shift = 1>
+RIR_LANES Lanes runningMinima (Lanes v) noexcept
+{
+    const Lanes none = splat<Lanes> (std::numeric_limits<float>::infinity());
+    v = minOf (v, shiftedLanes<toUpper ? shift : -shift> (v, none, std::make_integer_sequence<int, laneWidth>()));
+    if constexpr (2 * shift < laneWidth)
+        return runningMinima<toUpper, 2 * shift> (v);
+    else
+        return v;
 }
 
 /** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23:

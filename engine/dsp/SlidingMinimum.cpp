@@ -15,9 +15,19 @@ namespace
     suffix minima of the chunk's targets. */
 RIR_LANES void slideShortWindow (float* tail, float* window, int n, int d) noexcept
 {
+    // Targets are never NaN or -0, so the running minima may be taken group by group. The window
+    // is written only up to the chunk's end: past it lie the targets.
     const float* const targets = window + (d - 1);
-    float running = std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i)
+    const int whole = n - n % laneWidth;
+    Lanes runningLanes = splat<Lanes> (std::numeric_limits<float>::infinity());
+    for (int i = 0; i < whole; i += laneWidth)
+    {
+        runningLanes = minOf (runningMinima<true> (loadAs<Lanes> (targets + i)), runningLanes);
+        storeTo (window + i, minOf (loadAs<Lanes> (tail + i), runningLanes));
+        runningLanes = splat<Lanes> (runningLanes[laneWidth - 1]);
+    }
+    float running = runningLanes[0];
+    for (int i = whole; i < n; ++i)
     {
         running = minOf (running, targets[i]);
         window[i] = minOf (tail[i], running);
@@ -30,11 +40,22 @@ RIR_LANES void slideShortWindow (float* tail, float* window, int n, int d) noexc
         storeTo (tail + k, minOf (loadAs<Lanes> (tail + k + n), smallest));
     for (; k < kept; ++k)
         tail[k] = minOf (tail[k + n], running);
-    float later = std::numeric_limits<float>::infinity();
-    for (int t = n - 1; t >= 0; --t)
+    // The suffix minima of the targets, from the chunk's end group by group, then the first
+    // samples of the chunk one by one.
+    float* const newTail = tail + kept;
+    Lanes laterLanes = splat<Lanes> (std::numeric_limits<float>::infinity());
+    int t = n;
+    for (; t >= laneWidth; t -= laneWidth)
+    {
+        laterLanes = minOf (runningMinima<false> (loadAs<Lanes> (targets + t - laneWidth)), laterLanes);
+        storeTo (newTail + t - laneWidth, laterLanes);
+        laterLanes = splat<Lanes> (laterLanes[0]);
+    }
+    float later = laterLanes[0];
+    for (--t; t >= 0; --t)
     {
         later = minOf (targets[t], later);
-        tail[kept + t] = later;
+        newTail[t] = later;
     }
 }
 

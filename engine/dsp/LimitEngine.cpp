@@ -68,11 +68,14 @@ RIR_LANES void storePairs (double* p, Lanes left, Lanes right) noexcept
     }
 }
 
-// How many groups of lanes the K-weighting runs behind the gain computer.
-constexpr int loudnessLagGroups = 1;
+// How many groups of lanes the K-weighting runs behind the gain computer, and as samples. Two:
+// the output of a group is then read back long after it was stored, not straight from the
+// store buffer.
+constexpr int loudnessLagGroups = 2;
+constexpr int loudnessLag = loudnessLagGroups * laneWidth;
 
-// The doubles a pending group takes: both channels of laneWidth samples.
-constexpr std::size_t pendingPairsRoom = 2 * laneWidth;
+// The doubles the pending samples take: both channels of loudnessLag samples.
+constexpr std::size_t pendingPairsRoom = 2 * loudnessLag;
 
 /** What the gain computer, the output and the loudness meter carry through a chunk. */
 struct ChunkRun
@@ -94,7 +97,7 @@ struct ChunkRun
     int completedCount;
     float outputPeak, smallestGain;
     std::uint64_t ditherState;
-    bool hasPending;    // pairs[-laneWidth .. -1] hold the last group of the call before, not yet weighed
+    bool hasPending;    // pairs[-loudnessLag .. -1] hold the last samples of the call before, not yet weighed
     bool hasShelved;    // the filters hold a shelved sample waiting for the high-pass
     bool isDeferred;    // out: the last group of this chunk is left for the next call
 };
@@ -183,11 +186,11 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         storePairs (pairs + 2 * i, left, right);
     };
 
-    // The K-weighting runs a group behind; the group it starts with is the last group of the call
-    // before when that one was left pending, so the first gains of a chunk overlap with it too.
+    // The K-weighting runs loudnessLag samples behind; the samples it starts with are the last
+    // ones of the call before when those were left pending, so the first gains of a chunk
+    // overlap with them too.
     const int whole = n - n % laneWidth;
-    constexpr int lag = loudnessLagGroups * laneWidth;
-    static_assert (loudnessLagGroups == 1, "a pending group is one group of lanes");
+    constexpr int lag = loudnessLag;
     const bool hasPending = run.hasPending;
     for (int group = 0; group < whole; group += laneWidth)
     {
@@ -228,9 +231,11 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         pairs[2 * i] = static_cast<double> (left);
         pairs[2 * i + 1] = static_cast<double> (right);
     }
-    // The last whole group is left to the next call when no loudness block can complete in it
-    // (nor in the shelved sample before it): the meter then shows the same after this call.
-    const int weighed = whole > 0 ? whole - lag : (hasPending ? -lag : 0);
+    // The last lag samples are left to the next call when the chunk ends on a whole group and no
+    // loudness block can complete in them (nor in the shelved sample before them): the meter
+    // then shows the same after this call. Weighed so far: up to whole - lag, from -lag with
+    // pending samples and from 0 without.
+    const int weighed = hasPending ? whole - lag : std::max (whole - lag, 0);
     run.isDeferred = whole == n && n >= lag && count + lag + 1 < blockLength;
     if (! run.isDeferred)
     {
@@ -329,7 +334,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringFill = 0;
     ditherState = ditherSeed;
     callValuesAreCurrent = false;
-    static_assert (sizeof pendingPairs >= pendingPairsRoom * sizeof (double), "a pending group fits its room");
+    static_assert (sizeof pendingPairs >= pendingPairsRoom * sizeof (double), "the pending samples fit their room");
     hasPendingLoudness = false;
     loudnessHasShelved = false;
     shownReductionDb = std::numeric_limits<float>::quiet_NaN();
@@ -436,7 +441,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         hasPendingLoudness = run.isDeferred;
         if (run.isDeferred)
         {
-            std::memcpy (pendingPairs, pairs + 2 * (n - laneWidth), pendingPairsRoom * sizeof (double));
+            std::memcpy (pendingPairs, pairs + 2 * (n - loudnessLag), pendingPairsRoom * sizeof (double));
             pendingLoudnessChannels = nCh;
         }
         loudnessHasShelved = run.hasShelved;
@@ -508,7 +513,7 @@ void LimitEngine::weighPendingLoudness() noexcept
         if (++blockCount >= blockLength)
             completeLoudnessBlock (blockCount, blockEnergy);
     };
-    for (int i = 0; i < laneWidth; ++i)
+    for (int i = 0; i < loudnessLag; ++i)
     {
         const Double2 x { pendingPairs[2 * i], pendingPairs[2 * i + 1] };
         if (! loudnessHasShelved)

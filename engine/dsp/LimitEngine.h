@@ -141,10 +141,11 @@ private:
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
 
-    // The loudness meter runs a group of samples behind the output, and may leave the last group
-    // of a chunk to the next call when no 100 ms block completes in it: its output (both channels
-    // side by side), the channels it had, and the shelf output waiting for the high-pass.
-    double pendingPairs[16] = {};
+    // The loudness meter runs two groups of samples behind the output, and may leave the last
+    // two groups of a chunk to the next call when no 100 ms block completes in them: their
+    // output (both channels side by side), the channels they had, and the shelf output waiting
+    // for the high-pass.
+    double pendingPairs[32] = {};
     int pendingLoudnessChannels = 0;
     bool hasPendingLoudness = false;
     bool loudnessHasShelved = false;

@@ -334,7 +334,6 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringFill = 0;
     ditherState = ditherSeed;
     callValuesAreCurrent = false;
-    static_assert (sizeof pendingPairs >= pendingPairsRoom * sizeof (double), "the pending samples fit their room");
     hasPendingLoudness = false;
     loudnessHasShelved = false;
     shownReductionDb = std::numeric_limits<float>::quiet_NaN();
@@ -407,9 +406,8 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     }
     else
     {
+        // The samples left pending by the last call lie in front of the chunk's pairs already.
         double* const pairs = outputPairs.data() + pendingPairsRoom;
-        if (hasPendingLoudness)
-            std::memcpy (pairs - pendingPairsRoom, pendingPairs, pendingPairsRoom * sizeof (double));
         // Filled member by member: an initialiser list would clear the whole run first.
         ChunkRun run;
         run.lowest = lowest;
@@ -441,7 +439,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         hasPendingLoudness = run.isDeferred;
         if (run.isDeferred)
         {
-            std::memcpy (pendingPairs, pairs + 2 * (n - loudnessLag), pendingPairsRoom * sizeof (double));
+            std::memcpy (outputPairs.data(), pairs + 2 * (n - loudnessLag), pendingPairsRoom * sizeof (double));
             pendingLoudnessChannels = nCh;
         }
         loudnessHasShelved = run.hasShelved;
@@ -515,7 +513,7 @@ void LimitEngine::weighPendingLoudness() noexcept
     };
     for (int i = 0; i < loudnessLag; ++i)
     {
-        const Double2 x { pendingPairs[2 * i], pendingPairs[2 * i + 1] };
+        const Double2 x { outputPairs[2 * static_cast<size_t> (i)], outputPairs[2 * static_cast<size_t> (i) + 1] };
         if (! loudnessHasShelved)
         {
             filters.start (x);

@@ -135,17 +135,17 @@ private:
 
     // Working space of process(), sized by prepare(): the gains and the window minima of one
     // chunk, the energies of the loudness blocks it completes and its output as doubles (both
-    // channels of a sample side by side) for the loudness meter. It carries nothing from one call to the
-    // next; the members above do.
+    // channels of a sample side by side) for the loudness meter. The gains and minima carry
+    // nothing from one call to the next; the output pairs begin with the samples a call left
+    // pending for the loudness meter.
     std::vector<float> workspace;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
 
     // The loudness meter runs two groups of samples behind the output, and may leave the last
     // two groups of a chunk to the next call when no 100 ms block completes in them: their
-    // output (both channels side by side), the channels they had, and the shelf output waiting
-    // for the high-pass.
-    double pendingPairs[32] = {};
+    // output lies at the front of outputPairs; kept here are the channels they had and the shelf
+    // output waiting for the high-pass.
     int pendingLoudnessChannels = 0;
     bool hasPendingLoudness = false;
     bool loudnessHasShelved = false;

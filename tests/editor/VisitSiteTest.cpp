@@ -1,6 +1,6 @@
 #include "editor/LimitContent.h"
 #include "engine/LimitProcessor.h"
-#include "engine/ui/XErrorsIgnored.h"
+#include "support/XErrorsIgnored.h"
 #include "support/ChildProcesses.h"
 #include "support/MessageDispatch.h"
 #include "support/FakeOpener.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/PresetMenu.h"
 #include "support/MessageDispatch.h"
 #include "support/TempHome.h"
-#include "XErrorsIgnored.h"
+#include "support/XErrorsIgnored.h"
 
 #include <functional>
 #include <vector>

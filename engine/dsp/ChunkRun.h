@@ -13,7 +13,8 @@ namespace limitdsp
 {
 struct ChunkRun
 {
-    // Set for every call: where the chunk lies. lowest, gains and pairs are fixed by prepare().
+    // Where the chunk lies: lowest and gains are fixed by prepare(), pairs moves on with the
+    // pending samples, the rest is set for every call.
     const float* lowest = nullptr;
     float* gains = nullptr;
     const float* delayed[2] = {};

@@ -306,7 +306,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
-    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
+    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (delaySlack + maxBlockSize) + lanePadding), 0.0);
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
@@ -425,10 +425,18 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.smallestGain = 1.0f;
         runKernel (run);
 
-        // The samples left pending go in front of the pairs of the next call.
+        // The samples left pending must lie in front of the pairs of the next call: as with the
+        // look-ahead, the pairs move on by the chunk, and back to the front with the pending
+        // samples only when the slack is used up.
         run.hasPending = run.isDeferred;
-        if (run.isDeferred)
-            std::memcpy (outputPairs.data(), run.pairs + 2 * (n - loudnessLag), pendingPairsRoom * sizeof (double));
+        double* const firstPairs = outputPairs.data() + pendingPairsRoom;
+        if (! run.isDeferred)
+            run.pairs = firstPairs;
+        else if ((run.pairs += 2 * n) > firstPairs + 2 * delaySlack)
+        {
+            std::memcpy (outputPairs.data(), run.pairs - pendingPairsRoom, pendingPairsRoom * sizeof (double));
+            run.pairs = firstPairs;
+        }
         smallestGain = run.smallestGain;
         // The blocks the chunk completed, in order; the block in progress stays in the run.
         for (int b = 0; b < run.completedCount; ++b)
@@ -489,9 +497,10 @@ void LimitEngine::weighPendingLoudness() noexcept
             run.blockCount = 0;
         }
     };
+    const double* const pending = run.pairs - pendingPairsRoom;
     for (int i = 0; i < loudnessLag; ++i)
     {
-        const Double2 x { outputPairs[2 * static_cast<size_t> (i)], outputPairs[2 * static_cast<size_t> (i) + 1] };
+        const Double2 x { pending[2 * i], pending[2 * i + 1] };
         if (! run.hasShelved)
         {
             filters.start (x);

@@ -77,6 +77,11 @@ constexpr int loudnessLag = loudnessLagGroups * laneWidth;
 // The doubles the pending samples take: both channels of loudnessLag samples.
 constexpr std::size_t pendingPairsRoom = 2 * loudnessLag;
 
+// The output pairs move on by each chunk that leaves samples pending, through room for this
+// many samples, before the pending samples are copied back to the front: short chunks skip most
+// copies, while the pairs of long chunks stay in the same few kilobytes of cache.
+constexpr int pairsSlack = 256;
+
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
     lanes interleaved sample by sample with the K-weighting of the group before it (both
     channels side by side), which lies finished in the output by then. Neither chain waits for
@@ -306,7 +311,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
-    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (delaySlack + maxBlockSize) + lanePadding), 0.0);
+    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (pairsSlack + maxBlockSize) + lanePadding), 0.0);
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
@@ -425,14 +430,14 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.smallestGain = 1.0f;
         runKernel (run);
 
-        // The samples left pending must lie in front of the pairs of the next call: as with the
-        // look-ahead, the pairs move on by the chunk, and back to the front with the pending
-        // samples only when the slack is used up.
+        // The samples left pending must lie in front of the pairs of the next call: the pairs
+        // move on by the chunk, and back to the front with the pending samples only when the
+        // slack is used up.
         run.hasPending = run.isDeferred;
         double* const firstPairs = outputPairs.data() + pendingPairsRoom;
         if (! run.isDeferred)
             run.pairs = firstPairs;
-        else if ((run.pairs += 2 * n) > firstPairs + 2 * delaySlack)
+        else if ((run.pairs += 2 * n) > firstPairs + 2 * pairsSlack)
         {
             std::memcpy (outputPairs.data(), run.pairs - pendingPairsRoom, pendingPairsRoom * sizeof (double));
             run.pairs = firstPairs;

@@ -136,7 +136,7 @@ private:
     // chunk, the energies of the loudness blocks it completes and its output as doubles (both
     // channels of a sample side by side) for the loudness meter. The gains and minima carry
     // nothing from one call to the next; the pairs of a call (run.pairs) follow the samples the
-    // call before left pending for the loudness meter, and move on through the slack like the
+    // call before left pending for the loudness meter, and move on through some slack like the
     // look-ahead.
     std::vector<float> workspace;
     std::vector<double> completedBlocks;

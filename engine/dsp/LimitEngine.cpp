@@ -356,11 +356,11 @@ void LimitEngine::useSettings() noexcept
 
 void LimitEngine::moveRunTo (int channels) noexcept
 {
+    // No shelved sample waits when the channels change: a chunk either ends the run of the
+    // filters or leaves samples pending, which are weighed before the change.
     if (runChannels > 0)
         run.filters.store (shelfStage, highPassStage, runChannels);
-    const Double2 shelved = run.filters.shelved;
     run.filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, channels);
-    run.filters.shelved = shelved;
     runChannels = channels;
     runKernel = chunkKernel (channels, callValues.dither, callValues.autoRelease);
 }
@@ -496,11 +496,7 @@ void LimitEngine::weighPendingLoudness() noexcept
     {
         run.blockEnergy += channels == 2 ? squares[0] + squares[1] : squares[0];
         if (++run.blockCount >= blockLength)
-        {
-            completeLoudnessBlock (run.blockCount, run.blockEnergy);
-            run.blockEnergy = 0.0;
-            run.blockCount = 0;
-        }
+            completeBlockInProgress();
     };
     const double* const pending = run.pairs - pendingPairsRoom;
     for (int i = 0; i < loudnessLag; ++i)
@@ -524,11 +520,14 @@ void LimitEngine::measureLoudnessOfNone (int n) noexcept
     // No channel, no energy: only the block count moves on.
     for (int i = 0; i < n; ++i)
         if (++run.blockCount >= blockLength)
-        {
-            completeLoudnessBlock (run.blockCount, run.blockEnergy);
-            run.blockEnergy = 0.0;
-            run.blockCount = 0;
-        }
+            completeBlockInProgress();
+}
+
+void LimitEngine::completeBlockInProgress() noexcept
+{
+    completeLoudnessBlock (run.blockCount, run.blockEnergy);
+    run.blockEnergy = 0.0;
+    run.blockCount = 0;
 }
 
 void LimitEngine::completeLoudnessBlock (int count, double energy) noexcept

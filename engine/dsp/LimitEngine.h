@@ -111,6 +111,9 @@ private:
         publishes the loudness of the window. */
     void completeLoudnessBlock (int count, double energy) noexcept;
 
+    /** Completes the block the run holds and starts it again empty. */
+    void completeBlockInProgress() noexcept;
+
     /** Where the parts of the chunk workspace start, in floats from its beginning; fixed by
         prepare(). Every part has lanePadding floats of room past the longest chunk. */
     struct WorkspaceLayout

@@ -25,14 +25,15 @@ struct ChunkRun
     // Set when the settings change.
     float ceiling = 1.0f;
 
-    // The state of the recursions, carried on from call to call.
+    // The state of the recursions, carried on from call to call (the envelopes' steps are set
+    // when the settings change, the filters' channels when the channels change).
     EnvelopeLanes envelopes;
     MovingAverage average {};
     KWeightingPipe filters {};
     double blockEnergy = 0.0;
     int blockCount = 0;
-    int blockLength = 1;
-    double* completedBlocks = nullptr;   // the energies of the blocks the chunk completes, in order
+    int blockLength = 1;                 // samples per loudness block, fixed by prepare()
+    double* completedBlocks = nullptr;   // fixed by prepare(): the energies of the blocks the chunk completes, in order
     int completedCount = 0;              // cleared for every call
     float outputPeak = 0.0f;             // raised by the chunk, cleared once published
     float smallestGain = 1.0f;           // cleared for every call

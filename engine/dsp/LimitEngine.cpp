@@ -77,30 +77,10 @@ constexpr int loudnessLag = loudnessLagGroups * laneWidth;
 // The doubles the pending samples take: both channels of loudnessLag samples.
 constexpr std::size_t pendingPairsRoom = 2 * loudnessLag;
 
-/** What the gain computer, the output and the loudness meter carry through a chunk. */
-struct ChunkRun
-{
-    const float* lowest;
-    float* gains;
-    const float* delayed[2];
-    float* out[2];
-    double* pairs;           // per sample the output of both channels as doubles
-    int n;
-    float ceiling;
-
-    EnvelopeLanes envelopes;
-    MovingAverage average;
-    KWeightingPipe filters;
-    double blockEnergy;
-    int blockCount, blockLength;
-    double* completedBlocks;   // the energies of the blocks the chunk completes, in order
-    int completedCount;
-    float outputPeak, smallestGain;
-    std::uint64_t ditherState;
-    bool hasPending;    // pairs[-loudnessLag .. -1] hold the last samples of the call before, not yet weighed
-    bool hasShelved;    // the filters hold a shelved sample waiting for the high-pass
-    bool isDeferred;    // out: the last group of this chunk is left for the next call
-};
+// The output pairs move on by each chunk that leaves samples pending, through room for this
+// many samples, before the pending samples are copied back to the front: short chunks skip most
+// copies, while the pairs of long chunks stay in the same few kilobytes of cache.
+constexpr int pairsSlack = 256;
 
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
     lanes interleaved sample by sample with the K-weighting of the group before it (both
@@ -269,6 +249,23 @@ RIR_CHUNK_KERNEL void limitDitheredStereoChunkFixedRelease (ChunkRun& run) noexc
 RIR_CHUNK_KERNEL void limitMonoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<1, false, false> (run); }
 RIR_CHUNK_KERNEL void limitDitheredMonoChunkFixedRelease (ChunkRun& run) noexcept { limitChunk<1, true, false> (run); }
 
+/** Whether two snapshots hold the same bits in every setting, so that the per-call values of
+    one serve the other. As bits, the test is a few integer operations; a setting of -0 against
+    +0 only costs values worked out again, and a NaN setting does not ask for them every call. */
+bool haveSameBits (const LimitSettings& a, const LimitSettings& b) noexcept
+{
+    const auto bits = [] (float x) noexcept
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    const bool sameSwitches = a.autoRelease == b.autoRelease && a.truePeak == b.truePeak && a.dither == b.dither;
+    return ((bits (a.thresholdDb) ^ bits (b.thresholdDb)) | (bits (a.ceilingDb) ^ bits (b.ceilingDb))
+            | (bits (a.releaseMs) ^ bits (b.releaseMs)) | static_cast<std::uint32_t> (a.mode ^ b.mode)) == 0
+           && sameSwitches;
+}
+
 /** The chunk kernel for a channel count (1 or 2), dither and automatic release. */
 void (*chunkKernel (int channels, bool dither, bool autoRelease) noexcept) (ChunkRun&)
 {
@@ -314,7 +311,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     blockLength = loudnessBlockLength (sampleRate);
     loudnessRing.assign (static_cast<size_t> (loudnessRingLength (sampleRate)), 0.0);
     completedBlocks.assign (static_cast<size_t> (maxBlockSize / blockLength + 1), 0.0);
-    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (maxBlockSize) + lanePadding), 0.0);
+    outputPairs.assign (pendingPairsRoom + 2 * (static_cast<size_t> (pairsSlack + maxBlockSize) + lanePadding), 0.0);
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
@@ -322,42 +319,59 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     workspace.assign (layout.size, 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
-    // sequence (the vectors above were refilled whole).
+    // sequence (the vectors above were refilled whole). The run points at the workspace for
+    // good; its filters and kernel are chosen by the first call with channels, its envelope
+    // steps by the first call.
     sampleCounter = 0;
-    movingAverageIndex = 0;
-    movingAverageSum = d;
-    gainEnvelope = 1.0f;
-    slowEnvelope = 1.0f;
-    blockEnergy = 0.0;
-    blockCount = 0;
     ringIndex = 0;
     ringFill = 0;
-    ditherState = ditherSeed;
+    run = ChunkRun {};
+    run.lowest = workspace.data() + layout.window;
+    run.gains = workspace.data() + layout.gains;
+    run.pairs = outputPairs.data() + pendingPairsRoom;
+    run.envelopes = EnvelopeLanes (1.0f, 1.0f, 0.0f, 0.0f, 0.0f, true);
+    run.average = MovingAverage { movingAverageRing.data(), static_cast<double> (d), 0, d };
+    run.blockLength = blockLength;
+    run.completedBlocks = completedBlocks.data();
+    run.ditherState = ditherSeed;
+    runChannels = 0;
+    runKernel = nullptr;
     callValuesAreCurrent = false;
-    hasPendingLoudness = false;
-    loudnessHasShelved = false;
     shownReductionDb = std::numeric_limits<float>::quiet_NaN();
 }
 
-const CallValues& LimitEngine::currentCallValues() noexcept
+void LimitEngine::useSettings() noexcept
 {
-    const LimitSettings& s = settings;
-    const LimitSettings& c = callSettings;
-    if (! callValuesAreCurrent || s.thresholdDb != c.thresholdDb || s.ceilingDb != c.ceilingDb || s.releaseMs != c.releaseMs
-        || s.autoRelease != c.autoRelease || s.truePeak != c.truePeak || s.dither != c.dither || s.mode != c.mode)
-    {
-        callValues = makeCallValues (s, sampleRate);
-        callSettings = s;
-        callValuesAreCurrent = true;
-    }
-    return callValues;
+    callValues = makeCallValues (settings, sampleRate);
+    callSettings = settings;
+    callValuesAreCurrent = true;
+
+    const CallValues& call = callValues;
+    run.ceiling = call.ceiling;
+    run.envelopes = EnvelopeLanes (run.envelopes.slow[0], run.envelopes.gain[0], call.slowFall, call.slowRise,
+                                   call.gainRelease, call.autoRelease);
+    if (runChannels > 0)
+        runKernel = chunkKernel (runChannels, call.dither, call.autoRelease);
+}
+
+void LimitEngine::moveRunTo (int channels) noexcept
+{
+    // No shelved sample waits when the channels change: a chunk either ends the run of the
+    // filters or leaves samples pending, which are weighed before the change.
+    if (runChannels > 0)
+        run.filters.store (shelfStage, highPassStage, runChannels);
+    run.filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, channels);
+    runChannels = channels;
+    runKernel = chunkKernel (channels, callValues.dither, callValues.autoRelease);
 }
 
 void LimitEngine::process (float* const* channels, int numChannelsOffered, int numSamples) noexcept
 {
     const int nCh = std::clamp (std::min (numChannelsOffered, numChannels), 0, 2);
     const int n = std::clamp (numSamples, 0, maxBlockSize);
-    const CallValues& call = currentCallValues();
+    if (! (callValuesAreCurrent && haveSameBits (settings, callSettings)))
+        useSettings();
+    const CallValues& call = callValues;
     const int latency = latencySamples;
     const int d = lookahead;
 
@@ -384,81 +398,54 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     else
         targetGains (targets, n, call.ceiling);
 
-
     slideWindowMinima (windowTail.data(), window, n, d);
     sampleCounter += n;
     const float* const lowest = window;
 
     // The group left pending by the last call is weighed with the channels it was made for.
-    if (hasPendingLoudness && pendingLoudnessChannels != nCh)
+    if (run.hasPending && runChannels != nCh)
         weighPendingLoudness();
 
     float smallestGain = 1.0f;
     if (nCh == 0)
     {
-        EnvelopeState envelope { slowEnvelope, gainEnvelope, movingAverageSum, movingAverageIndex, movingAverageRing.data(), d };
+        EnvelopeState envelope { run.envelopes.slow[0], run.envelopes.gain[0], run.average.sum, run.average.index,
+                                 movingAverageRing.data(), d };
         smallestGain = followEnvelopes (envelope, lowest, gains, n, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
-        slowEnvelope = envelope.slow;
-        gainEnvelope = envelope.gain;
-        movingAverageSum = envelope.averageSum;
-        movingAverageIndex = envelope.averageIndex;
+        run.envelopes = EnvelopeLanes (envelope.slow, envelope.gain, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
+        run.average.sum = envelope.averageSum;
+        run.average.index = envelope.averageIndex;
         measureLoudnessOfNone (n);
     }
     else
     {
-        // The samples left pending by the last call lie in front of the chunk's pairs already.
-        double* const pairs = outputPairs.data() + pendingPairsRoom;
-        // Filled member by member: an initialiser list would clear the whole run first.
-        ChunkRun run;
-        run.lowest = lowest;
-        run.gains = gains;
+        if (runChannels != nCh)
+            moveRunTo (nCh);
         run.delayed[0] = signal[0];
         run.delayed[1] = signal[nCh - 1];
         run.out[0] = channels[0];
         run.out[1] = channels[nCh - 1];
-        run.pairs = pairs;
         run.n = n;
-        run.ceiling = call.ceiling;
-        run.envelopes = EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
-        run.average = MovingAverage { movingAverageRing.data(), movingAverageSum, movingAverageIndex, d };
-        run.filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, nCh);
-        run.filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
-        run.blockEnergy = blockEnergy;
-        run.blockCount = blockCount;
-        run.blockLength = blockLength;
-        run.completedBlocks = completedBlocks.data();
         run.completedCount = 0;
-        run.outputPeak = chunkOutputPeak;
         run.smallestGain = 1.0f;
-        run.ditherState = ditherState;
-        run.hasPending = hasPendingLoudness;
-        run.hasShelved = loudnessHasShelved;
-        run.isDeferred = false;
-        chunkKernel (nCh, call.dither, call.autoRelease) (run);
+        runKernel (run);
 
-        hasPendingLoudness = run.isDeferred;
-        if (run.isDeferred)
+        // The samples left pending must lie in front of the pairs of the next call: the pairs
+        // move on by the chunk, and back to the front with the pending samples only when the
+        // slack is used up.
+        run.hasPending = run.isDeferred;
+        double* const firstPairs = outputPairs.data() + pendingPairsRoom;
+        if (! run.isDeferred)
+            run.pairs = firstPairs;
+        else if ((run.pairs += 2 * n) > firstPairs + 2 * pairsSlack)
         {
-            std::memcpy (outputPairs.data(), pairs + 2 * (n - loudnessLag), pendingPairsRoom * sizeof (double));
-            pendingLoudnessChannels = nCh;
+            std::memcpy (outputPairs.data(), run.pairs - pendingPairsRoom, pendingPairsRoom * sizeof (double));
+            run.pairs = firstPairs;
         }
-        loudnessHasShelved = run.hasShelved;
-        shelvedSample[0] = run.filters.shelved[0];
-        shelvedSample[1] = run.filters.shelved[1];
-
-        slowEnvelope = run.envelopes.slow[0];
-        gainEnvelope = run.envelopes.gain[0];
-        movingAverageSum = run.average.sum;
-        movingAverageIndex = run.average.index;
-        run.filters.store (shelfStage, highPassStage, nCh);
-        chunkOutputPeak = run.outputPeak;
         smallestGain = run.smallestGain;
-        ditherState = run.ditherState;
-        // The blocks the chunk completed, in order; the block in progress is carried on.
+        // The blocks the chunk completed, in order; the block in progress stays in the run.
         for (int b = 0; b < run.completedCount; ++b)
             completeLoudnessBlock (blockLength, completedBlocks[static_cast<size_t> (b)]);
-        blockEnergy = run.blockEnergy;
-        blockCount = run.blockCount;
     }
 
     // The newest latency samples become the look-ahead of the next call: the look-ahead moves
@@ -476,9 +463,9 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     }
 
     meters.inputPeak.store (chunkInputPeak, std::memory_order_relaxed);
-    meters.outputPeak.store (chunkOutputPeak, std::memory_order_relaxed);
+    meters.outputPeak.store (run.outputPeak, std::memory_order_relaxed);
     chunkInputPeak = 0.0f;
-    chunkOutputPeak = 0.0f;
+    run.outputPeak = 0.0f;
 
     // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its
     // smallest gain; and while the meter still shows the reduction of a gain this call's
@@ -502,44 +489,49 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
 
 void LimitEngine::weighPendingLoudness() noexcept
 {
-    const int channels = pendingLoudnessChannels;
-    KWeightingPipe filters = KWeightingPipe::load (kWeighting, shelfStage, highPassStage, channels);
-    filters.shelved = Double2 { shelvedSample[0], shelvedSample[1] };
+    // The pending samples were made with the channels of the run, whose filters hold them.
+    const int channels = runChannels;
+    KWeightingPipe& filters = run.filters;
     const auto addEnergy = [this, channels] (Double2 squares) noexcept
     {
-        blockEnergy += channels == 2 ? squares[0] + squares[1] : squares[0];
-        if (++blockCount >= blockLength)
-            completeLoudnessBlock (blockCount, blockEnergy);
+        run.blockEnergy += channels == 2 ? squares[0] + squares[1] : squares[0];
+        if (++run.blockCount >= blockLength)
+            completeBlockInProgress();
     };
+    const double* const pending = run.pairs - pendingPairsRoom;
     for (int i = 0; i < loudnessLag; ++i)
     {
-        const Double2 x { outputPairs[2 * static_cast<size_t> (i)], outputPairs[2 * static_cast<size_t> (i) + 1] };
-        if (! loudnessHasShelved)
+        const Double2 x { pending[2 * i], pending[2 * i + 1] };
+        if (! run.hasShelved)
         {
             filters.start (x);
-            loudnessHasShelved = true;
+            run.hasShelved = true;
         }
         else
             addEnergy (filters.next (x));
     }
     addEnergy (filters.finish());
-    filters.store (shelfStage, highPassStage, channels);
-    hasPendingLoudness = false;
-    loudnessHasShelved = false;
+    run.hasPending = false;
+    run.hasShelved = false;
 }
 
 void LimitEngine::measureLoudnessOfNone (int n) noexcept
 {
     // No channel, no energy: only the block count moves on.
     for (int i = 0; i < n; ++i)
-        if (++blockCount >= blockLength)
-            completeLoudnessBlock (blockCount, blockEnergy);
+        if (++run.blockCount >= blockLength)
+            completeBlockInProgress();
+}
+
+void LimitEngine::completeBlockInProgress() noexcept
+{
+    completeLoudnessBlock (run.blockCount, run.blockEnergy);
+    run.blockEnergy = 0.0;
+    run.blockCount = 0;
 }
 
 void LimitEngine::completeLoudnessBlock (int count, double energy) noexcept
 {
     const double lufs = addBlockToWindow (loudnessRing, ringIndex, ringFill, energy / count);
     meters.loudnessLufs.store (static_cast<float> (lufs), std::memory_order_relaxed);
-    blockEnergy = 0.0;
-    blockCount = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/CallValues.h"
+#include "engine/dsp/ChunkRun.h"
 #include "engine/dsp/KWeightingCoefficients.h"
 
 #include <array>
@@ -67,24 +68,21 @@ struct LimitEngine
                                            // smallest target from it to the end of the last chunk
     std::vector<double> movingAverageRing; // d entries: the gains (floats) the average holds
     std::int64_t sampleCounter = 0;        // samples processed since prepare()
-    int movingAverageIndex = 0;
-    double movingAverageSum = 72.0;
-    float gainEnvelope = 1.0f;
-    float slowEnvelope = 1.0f;
 
+    // The K-weighting sections per channel. The run holds the filter states of the channels of
+    // the last call with any; a channel outside it keeps its states here.
     std::array<Biquad, 2> shelfStage;
     std::array<Biquad, 2> highPassStage;
     std::vector<double> loudnessRing;
-    double blockEnergy = 0.0;
-    int blockCount = 0;
     int ringIndex = 0;
     int ringFill = 0;
     int blockLength = 4800;
 
-    std::uint64_t ditherState = 1234;
+    // The envelopes, the moving average, the loudness filters and block, the dither sequence and
+    // the output peak of the chunk, carried from call to call as the chunk kernel works on them.
+    limitdsp::ChunkRun run;
 
     float chunkInputPeak = 0.0f;
-    float chunkOutputPeak = 0.0f;
     float chunkMaxGainReduction = 0.0f;
 
     /** Sizes and fully resets the signal history for a rate (Hz; a rate that is not a positive
@@ -98,8 +96,9 @@ struct LimitEngine
     void process (float* const* channels, int numChannelsOffered, int numSamples) noexcept;
 
 private:
-    /** The per-call values of `settings`, worked out again only when a setting changed. */
-    const limitdsp::CallValues& currentCallValues() noexcept;
+    /** Works out the per-call values of `settings` and hands those the run keeps to it; called
+        only when a setting changed. */
+    void useSettings() noexcept;
 
     /** Weighs the group of output samples the last call left pending and ends the run of the
         filters, for a call with other channels. */
@@ -109,8 +108,11 @@ private:
     void measureLoudnessOfNone (int n) noexcept;
 
     /** Stores the energy of a completed 100 ms block (count samples summing to energy) and
-        publishes the loudness of the window; the block starts again empty. */
+        publishes the loudness of the window. */
     void completeLoudnessBlock (int count, double energy) noexcept;
+
+    /** Completes the block the run holds and starts it again empty. */
+    void completeBlockInProgress() noexcept;
 
     /** Where the parts of the chunk workspace start, in floats from its beginning; fixed by
         prepare(). Every part has lanePadding floats of room past the longest chunk. */
@@ -136,18 +138,19 @@ private:
     // Working space of process(), sized by prepare(): the gains and the window minima of one
     // chunk, the energies of the loudness blocks it completes and its output as doubles (both
     // channels of a sample side by side) for the loudness meter. The gains and minima carry
-    // nothing from one call to the next; the output pairs begin with the samples a call left
-    // pending for the loudness meter.
+    // nothing from one call to the next; the pairs of a call (run.pairs) follow the samples the
+    // call before left pending for the loudness meter, and move on through some slack like the
+    // look-ahead.
     std::vector<float> workspace;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
 
-    // The loudness meter runs two groups of samples behind the output, and may leave the last
-    // two groups of a chunk to the next call when no 100 ms block completes in them: their
-    // output lies at the front of outputPairs; kept here are the channels they had and the shelf
-    // output waiting for the high-pass.
-    int pendingLoudnessChannels = 0;
-    bool hasPendingLoudness = false;
-    bool loudnessHasShelved = false;
-    double shelvedSample[2] = {};
+    // The channels whose filter states the run holds (0: none yet), and the chunk kernel for
+    // them and the current settings.
+    int runChannels = 0;
+    void (*runKernel) (limitdsp::ChunkRun&) = nullptr;
+
+    /** Puts the filter states of `channels` channels into the run, those of the channels it
+        held before back into the stages, and picks the kernel. */
+    void moveRunTo (int channels) noexcept;
 };

@@ -130,13 +130,23 @@ RIR_LANES V truncated (V x) noexcept
         return __builtin_convertvector (__builtin_convertvector (x, decltype (bitsOf (x))), V);
 }
 
-/** The largest lane, for magnitudes (never -0 or NaN), where the order does not matter. */
+template <int width, int... lane>
+RIR_LANES Lanes swappedLanes (Lanes v, std::integer_sequence<int, lane...>) noexcept
+{
+    // Lane l takes lane l ^ width: neighbouring blocks of `width` lanes change places.
+    return __builtin_shufflevector (v, v, (lane ^ width)...);
+}
+
+/** The largest lane, for magnitudes (never -0 or NaN), where the order does not matter: the
+    halves are folded onto each other, a few shuffles per chunk instead of one step per lane. */
+template <int width = laneWidth / 2>
 RIR_LANES float largestLane (Lanes lanes) noexcept
 {
-    float largest = 0.0f;
-    for (int l = 0; l < laneWidth; ++l)
-        largest = maxOf (largest, lanes[l]);
-    return largest;
+    lanes = maxOf (lanes, swappedLanes<width> (lanes, std::make_integer_sequence<int, laneWidth>()));
+    if constexpr (width > 1)
+        return largestLane<width / 2> (lanes);
+    else
+        return lanes[0];
 }
 
 template <int shift, int... lane>

@@ -32,12 +32,21 @@ RIR_LANES void slideShortWindow (float* tail, float* window, int n, int d) noexc
         running = minOf (running, targets[i]);
         window[i] = minOf (tail[i], running);
     }
-    // Moving the kept tail values forward reads each group before any store reaches it.
+    // Moving the kept tail values forward reads each group before any store reaches it. With a
+    // chunk of a group or more, a last group that overlaps the one before ends the move: it reads
+    // only values from the chunk length on, which no store has reached, and writes the values
+    // it overlaps again, unchanged.
     const int kept = d - 1 - n;
     const Lanes smallest = splat<Lanes> (running);
     int k = 0;
     for (; k + laneWidth <= kept; k += laneWidth)
         storeTo (tail + k, minOf (loadAs<Lanes> (tail + k + n), smallest));
+    if (k < kept && n >= laneWidth && kept >= laneWidth)
+    {
+        k = kept - laneWidth;
+        storeTo (tail + k, minOf (loadAs<Lanes> (tail + k + n), smallest));
+        k = kept;
+    }
     for (; k < kept; ++k)
         tail[k] = minOf (tail[k + n], running);
     // The suffix minima of the targets, from the chunk's end group by group, then the first

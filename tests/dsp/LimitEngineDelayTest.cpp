@@ -46,7 +46,7 @@ TEST_P (SteadySubCeilingSignal, LeavesDelayedAndDrivenOnly)
             ASSERT_EQ (output[ch][static_cast<size_t> (i)], input[ch][static_cast<size_t> (i - latency)] * drive) << "sample " << i;
     }
     EXPECT_EQ (engine.meters.maxGainReductionDb.load(), 0.0f);
-    EXPECT_EQ (engine.gainEnvelope, 1.0f);
+    EXPECT_EQ (engine.run.envelopes.gain[0], 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SteadySubCeilingSignal, ::testing::Values (

@@ -33,7 +33,7 @@ TEST_P (PrepareSizes, FollowTheRate)
     EXPECT_EQ (engine.latencySamples, c.latency);
     EXPECT_EQ (engine.windowTail.size(), static_cast<size_t> (c.windowTail));
     EXPECT_EQ (engine.movingAverageRing.size(), static_cast<size_t> (c.lookahead));
-    EXPECT_EQ (engine.movingAverageSum, static_cast<double> (c.lookahead));
+    EXPECT_EQ (engine.run.average.sum, static_cast<double> (c.lookahead));
     EXPECT_EQ (engine.blockLength, c.blockLength);
     EXPECT_EQ (engine.loudnessRing.size(), static_cast<size_t> (c.loudnessBlocks));
     for (int ch = 0; ch < 2; ++ch)
@@ -152,16 +152,16 @@ TEST (Prepare, ResetsTheSignalHistoryButKeepsMetersAndSettings)
     EXPECT_EQ (engine.settings.ceilingDb, -3.0f);
     EXPECT_EQ (engine.settings.releaseMs, 500.0f);
 
-    EXPECT_EQ (engine.gainEnvelope, 1.0f);
-    EXPECT_EQ (engine.slowEnvelope, 1.0f);
-    EXPECT_EQ (engine.movingAverageSum, 144.0);
+    EXPECT_EQ (engine.run.envelopes.gain[0], 1.0f);
+    EXPECT_EQ (engine.run.envelopes.slow[0], 1.0f);
+    EXPECT_EQ (engine.run.average.sum, 144.0);
     EXPECT_EQ (engine.sampleCounter, 0);
     for (float tail : engine.windowTail)
         ASSERT_EQ (tail, std::numeric_limits<float>::infinity());   // no sample before the first
-    EXPECT_EQ (engine.ditherState, 1234u);
-    EXPECT_EQ (engine.blockCount, 0);
+    EXPECT_EQ (engine.run.ditherState, 1234u);
+    EXPECT_EQ (engine.run.blockCount, 0);
     EXPECT_EQ (engine.ringFill, 0);
-    EXPECT_EQ (engine.blockEnergy, 0.0);
+    EXPECT_EQ (engine.run.blockEnergy, 0.0);
     for (const auto& line : engine.delayLines)
         for (float x : line)
             ASSERT_EQ (x, 0.0f);

@@ -138,8 +138,8 @@ TEST_P (EnvelopesComeHome, AfterABurstOfLimiting)
     for (int i = 0; i < chunk; ++i)
         ASSERT_EQ (out[static_cast<size_t> (i)], quiet[static_cast<size_t> ((i - latency + chunk) % chunk)] * drive) << "sample " << i;
     EXPECT_EQ (engine.meters.maxGainReductionDb.load(), 0.0f);
-    EXPECT_EQ (engine.gainEnvelope, 1.0f);
-    EXPECT_EQ (engine.slowEnvelope, 1.0f);
+    EXPECT_EQ (engine.run.envelopes.gain[0], 1.0f);
+    EXPECT_EQ (engine.run.envelopes.slow[0], 1.0f);
 }
 
 std::string homecomingName (const ::testing::TestParamInfo<HomecomingCase>& info)

@@ -6,6 +6,7 @@
 #include "kit/Theme.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -66,10 +67,67 @@ void LimitFader::setLevels (float newLevel, float newPeak)
 {
     if (std::abs (newLevel - level) > deadBand || std::abs (newPeak - peak) > deadBand)
     {
+        const auto area = meterChangeArea (level, peak, newLevel, newPeak);
         level = newLevel;
         peak = newPeak;
-        repaint();
+
+        if (! area.isEmpty())
+            repaint (area);
     }
+}
+
+juce::Rectangle<int> LimitFader::meterChangeArea (float oldLevel, float oldPeak, float newLevel, float newPeak) const
+{
+    const float cx = (float) getWidth() / 2.0f;
+    const float track = trackHeight();
+    const float meter = track - 8.0f;
+    const float m = juce::jmax (0.0f, meter);
+    const float meterBottom = 44.0f + m;
+
+    // Rows whose pixels may differ, as a span [top, bottom).
+    float top = std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::lowest();
+    const auto include = [&top, &bottom] (float from, float to)
+    {
+        top = juce::jmin (top, from);
+        bottom = juce::jmax (bottom, to);
+    };
+
+    // Only the bar's top end moves, but a short bar also rounds its bottom corners differently
+    // and the corner arcs are computed from top and height: the whole bar below the higher of
+    // the two tops is redrawn, with the 3 px glow around it.
+    if (newLevel != oldLevel && (oldLevel > drawThreshold || newLevel > drawThreshold))
+    {
+        const auto barTop = [m, meterBottom] (float lvl)
+        {
+            return lvl > drawThreshold ? 44.0f + (1.0f - lvl) * m : meterBottom;
+        };
+        include (juce::jmin (barTop (oldLevel), barTop (newLevel)) - 3.0f, meterBottom + 3.0f);
+    }
+
+    if (newPeak != oldPeak)
+        for (const float p : { oldPeak, newPeak })
+            if (p > drawThreshold)
+                include (track + 36.0f - meter * p, track + 38.0f - meter * p);
+
+    if (top >= bottom)
+        return {};
+
+    // A pixel of margin for antialiasing. Horizontally the strip spans the whole track with its
+    // outline, so no shape of the track, glow or bar crosses the strip's side edges: the
+    // software renderer shades a shape's pixels at the edges of a clip (antialiased ones at the
+    // left, and inner ones at the right) a little differently from a paint of the whole fader.
+    // The thumb and its shadow are wider than the track, so where the strip meets them it
+    // reaches past them on both sides.
+    top -= 1.0f;
+    bottom += 1.0f;
+    const float thumbTop = thumbCentre() - 13.0f;
+    const bool meetsThumb = top < thumbTop + 26.0f + 4.0f + 2.0f && bottom > thumbTop - 2.0f;
+    const float halfWidth = meetsThumb ? 34.0f : 10.0f;
+    const float left = cx - halfWidth;
+    const float right = cx + halfWidth;
+
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).getSmallestIntegerContainer();
 }
 
 void LimitFader::mouseDown (const juce::MouseEvent& e)

@@ -113,16 +113,46 @@ juce::Rectangle<int> LimitFader::meterChangeArea (float oldLevel, float oldPeak,
     if (top >= bottom)
         return {};
 
-    // A pixel of margin for antialiasing. Horizontally the strip spans the whole track with its
-    // outline, so no shape of the track, glow or bar crosses the strip's side edges: the
-    // software renderer shades a shape's pixels at the edges of a clip (antialiased ones at the
-    // left, and inner ones at the right) a little differently from a paint of the whole fader.
-    // The thumb and its shadow are wider than the track, so where the strip meets them it
-    // reaches past them on both sides.
+    // A pixel of margin for antialiasing.
     top -= 1.0f;
     bottom += 1.0f;
-    const float thumbTop = thumbCentre() - 13.0f;
-    const bool meetsThumb = top < thumbTop + 26.0f + 4.0f + 2.0f && bottom > thumbTop - 2.0f;
+
+    // The strip's edges must not cut shapes the software renderer would shade differently when
+    // clipped than in a paint of the whole fader: a shape crossing the left edge of a clip gets
+    // its antialiased pixels there blended by another formula, a path crossing the right edge
+    // is rasterised against it, and a filled rectangle with a single whole row inside a clip
+    // shades its side pixels differently. So horizontally the strip spans the whole track with
+    // its outline, or, where it meets the thumb (with its shadow), the whole thumb; vertically
+    // it takes in every peak mark, grip or scale tick it touches, and the whole thumb.
+    const float thumbTop = thumbCentre() - 13.0f - 2.0f;
+    const float thumbBottom = thumbCentre() + 13.0f + 4.0f + 2.0f;
+    const auto overlaps = [&top, &bottom] (float from, float to) { return from < bottom && to > top; };
+    bool meetsThumb = false;
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        meetsThumb = overlaps (thumbTop, thumbBottom);
+
+        if (meetsThumb)
+        {
+            include (thumbTop, thumbBottom);
+
+            for (int i = 0; i <= 6; ++i)
+            {
+                const float tickY = 40.0f + track * ((float) i / 6.0f);
+                if (overlaps (tickY - 1.0f, tickY + 2.0f))
+                    include (tickY - 1.0f, tickY + 2.0f);
+            }
+        }
+
+        for (const float p : { oldPeak, newPeak })
+        {
+            const float markY = track + 36.0f - meter * p;
+            if (p > drawThreshold && overlaps (markY - 1.0f, markY + 3.0f))
+                include (markY - 1.0f, markY + 3.0f);
+        }
+    }
+
     const float halfWidth = meetsThumb ? 34.0f : 10.0f;
     const float left = cx - halfWidth;
     const float right = cx + halfWidth;

@@ -402,13 +402,15 @@ TEST_P (FaderMeterStrip, InvalidatesOnlyWhereTheBarOrMarkMoved)
 }
 
 // Bar top at 44 + (1 - level) x 402, glow 3 px around it down to 449; peak mark at
-// 446 - 402 x peak, 2 px high; a pixel of margin; x 60..80, or 36..104 where the thumb is met.
+// 446 - 402 x peak, 2 px high; a pixel of margin, and marks the span touches are taken in whole
+// with a pixel around them. x 60..80, or 36..104 where the thumb is met; then the whole thumb
+// (centre 245 at -15 dB: 230..264) and the scale ticks touched (the one at 450) are taken in.
 INSTANTIATE_TEST_SUITE_P (Table, FaderMeterStrip, ::testing::Values (
     StripCase { "barRisesFromNothing",  0.0f, 0.0f, 0.0f, 0.5f, 0.0f,  { 60, 241, 20, 209 } },
     StripCase { "barFalls",             0.0f, 0.5f, 0.0f, 0.25f, 0.0f, { 60, 241, 20, 209 } },
     StripCase { "onlyTheMarkMoves",     0.0f, 0.5f, 0.5f, 0.5f, 0.25f, { 60, 244, 20, 105 } },
     StripCase { "barGoes",              0.0f, 0.5f, 0.0f, 0.0f, 0.0f,  { 60, 241, 20, 209 } },
-    StripCase { "thumbInTheWay",      -15.0f, 0.0f, 0.0f, 0.5f, 0.0f,  { 36, 241, 68, 209 } },
+    StripCase { "thumbInTheWay",      -15.0f, 0.0f, 0.0f, 0.5f, 0.0f,  { 36, 230, 68, 222 } },
     StripCase { "withinTheDeadBand",    0.0f, 0.5f, 0.5f, 0.503f, 0.497f, {} }),
     [] (const auto& row) { return std::string (row.param.name); });
 

@@ -324,7 +324,7 @@ void LimitContent::paint (juce::Graphics& g)
 {
     // Background, glows, cards and the fixed texts come from the cached layer; none of them
     // overlaps the live readouts drawn over it, so the result equals painting them in order.
-    backdrop.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+    backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     const auto& palette = zel::getPalette();
     const bool light = zel::isLightTheme.load();

@@ -85,7 +85,7 @@ void LimitHistory::paint (juce::Graphics& g)
     const float h = (float) getHeight();
 
     // Background, vignette and outline depend only on theme and size: drawn from a cached layer.
-    backdrop.draw (g, getWidth(), getHeight(), [w, h] (juce::Graphics& layer)
+    backdrop.draw (g, *this, [w, h] (juce::Graphics& layer)
     {
         const auto& p = zel::getPalette();
         const juce::Rectangle<float> area { 0.0f, 0.0f, w, h };

@@ -2,33 +2,75 @@
 
 #include "kit/Theme.h"
 
-void LayerCache::draw (juce::Graphics& g, int width, int height, const std::function<void (juce::Graphics&)>& paintLayer)
+#include <cmath>
+
+namespace
 {
+// The fractional part of the device position of owner's origin, for a context of the given
+// physical pixel scale. The top-level component's origin is the device origin of its window;
+// whatever scales the window as a whole (a display scale) is the ratio between the context's
+// scale and the scale the component tree applies itself.
+juce::Point<float> subPixelOffset (const juce::Component& owner, float physicalScale)
+{
+    const auto* top = owner.getTopLevelComponent();
+    const auto origin = top->getLocalPoint (&owner, juce::Point<float>());
+    const auto unit = top->getLocalPoint (&owner, juce::Point<float> (1000.0f, 0.0f));
+    const float treeScale = origin.getDistanceFrom (unit) / 1000.0f;
+
+    if (! (treeScale > 0.0f))
+        return {};
+
+    const auto device = origin * (physicalScale / treeScale);
+    return { device.x - std::floor (device.x), device.y - std::floor (device.y) };
+}
+
+// Added to the copy's translation: the renderer copies an image pixel for pixel only when the
+// combined translation lies at or just above a whole pixel (within 1/8), and float rounding in
+// composing the transforms could otherwise leave it a hair below.
+constexpr float copyBias = 1.0f / 64.0f;
+} // namespace
+
+void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    const int width = owner.getWidth();
+    const int height = owner.getHeight();
+
     if (width <= 0 || height <= 0)
         return;
 
     const auto& accents = zel::getAccentColours();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const Key current { zel::isLightTheme.load(), accents.accent1.getARGB(), accents.accent2.getARGB(), width, height,
-                        g.getInternalContext().getPhysicalPixelScaleFactor() };
+                        scale, subPixelOffset (owner, scale) };
 
-    const int pixelWidth = juce::jmax (1, juce::roundToInt ((float) width * current.scale));
-    const int pixelHeight = juce::jmax (1, juce::roundToInt ((float) height * current.scale));
+    const bool wholePixels = opaque && current.offset.isOrigin();
+    const int pixelWidth = juce::jmax (1, wholePixels ? juce::roundToInt ((float) width * scale)
+                                                      : (int) std::ceil ((float) width * scale + current.offset.x));
+    const int pixelHeight = juce::jmax (1, wholePixels ? juce::roundToInt ((float) height * scale)
+                                                       : (int) std::ceil ((float) height * scale + current.offset.y));
 
     if (image.isNull() || ! (current == key))
     {
-        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        image = juce::Image (wholePixels ? juce::Image::RGB : juce::Image::ARGB, pixelWidth, pixelHeight, true,
+                             juce::SoftwareImageType());
         juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) width,
-                                                          (float) pixelHeight / (float) height));
+
+        if (wholePixels)
+            layer.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) width,
+                                                              (float) pixelHeight / (float) height));
+        else
+            layer.addTransform (juce::AffineTransform::scale (scale).translated (current.offset));
+
         paintLayer (layer);
         key = current;
     }
 
-    // At the design scale this is a plain copy; otherwise the image maps one-to-one onto device
-    // pixels through the context's transform.
-    if (pixelWidth == width && pixelHeight == height)
+    if (pixelWidth == width && pixelHeight == height && current.offset.isOrigin())
         g.drawImageAt (image, 0, 0);
-    else
+    else if (wholePixels)
         g.drawImageTransformed (image, juce::AffineTransform::scale ((float) width / (float) pixelWidth,
                                                                      (float) height / (float) pixelHeight));
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::translation (copyBias - current.offset.x, copyBias - current.offset.y)
+                                           .scaled (1.0f / scale));
 }

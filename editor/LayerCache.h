@@ -5,24 +5,30 @@
 #include <functional>
 
 /** An image of a component's static painting layer (backgrounds, glows, cards, fixed captions),
-    rendered at the device's pixel scale and drawn back on later paints.
+    rendered on the device's pixel grid and copied back on later paints.
+
+    The layer is rendered at the context's physical pixel scale and at the sub-pixel offset where
+    the component's origin falls on the device (found through the component's position under its
+    top-level component), so drawing it back maps one image pixel onto one device pixel: a plain
+    copy at any window scale, with the shapes where a direct paint would put them.
 
     The layer is rendered again whenever anything it may depend on differs from the last render:
-    the theme flag, the accent pair, the component size or the physical pixel scale of the
-    graphics context. So a theme change needs only a repaint, as for uncached painting, and a
-    paint clipped to a small region costs a copy of that region instead of the gradient fills.
-    Message thread only. */
+    the theme flag, the accent pair, the component size, the physical pixel scale or the sub-pixel
+    offset. So a theme change needs only a repaint, as for uncached painting, and a paint clipped
+    to a small region costs a copy of that region instead of the gradient fills. Message thread
+    only. */
 class LayerCache
 {
 public:
-    /** An opaque layer (one that covers its whole area) is kept without alpha, so drawing it
-        back is a plain copy. */
+    /** An opaque layer (one that covers its whole area) whose component sits on whole device
+        pixels is kept without alpha and sized to the rounded device size, so drawing it back is
+        a plain copy that also fills a last, partly covered device row or column. */
     explicit LayerCache (bool isOpaqueLayer) : opaque (isOpaqueLayer) {}
 
-    /** Draws the layer at (0, 0, width, height) in g's coordinates, first calling paintLayer into
-        a fresh image when the cached one is stale. paintLayer must depend on nothing but the
-        things listed above. */
-    void draw (juce::Graphics& g, int width, int height, const std::function<void (juce::Graphics&)>& paintLayer);
+    /** Draws the layer over the whole of `owner` (the component being painted into g), first
+        calling paintLayer into a fresh image when the cached one is stale. paintLayer draws in
+        the component's coordinates and must depend on nothing but the things listed above. */
+    void draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer);
 
     /** Forgets the image; the next draw renders the layer again. */
     void clear() { image = {}; }
@@ -34,11 +40,12 @@ private:
         juce::uint32 accent1 = 0, accent2 = 0;
         int width = 0, height = 0;
         float scale = 0.0f;
+        juce::Point<float> offset;
 
         bool operator== (const Key& other) const noexcept
         {
             return light == other.light && accent1 == other.accent1 && accent2 == other.accent2
-                && width == other.width && height == other.height && scale == other.scale;
+                && width == other.width && height == other.height && scale == other.scale && offset == other.offset;
         }
     };
 

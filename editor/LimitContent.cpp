@@ -29,9 +29,25 @@ constexpr float historyFloorDb = -60.0f;
 constexpr int peakHoldTicks = 45;
 constexpr float recordSafeAlpha = 0.35f;
 
-// Regions the tick repaints: the ATTEN readout, and the LUFS / OUT PEAK cards with the help text.
-const juce::Rectangle<int> gainReductionArea { 860, 118, 200, 40 };
-const juce::Rectangle<int> readoutCardsArea { 780, 452, 280, 160 };
+// The boxes the live texts are drawn in, and the areas repainted when one of them changes: the
+// box with a pixel of margin for antialiasing, widened to the right past the rounded card around
+// it (the software renderer rasterises shapes against the right edge of the clip, and a card cut
+// there would shade the last column differently from a paint of the whole card). The ATTEN area
+// stops a pixel above the history (whose scaled background would be resampled along different
+// spans when clipped) and still holds the text's ink, which has no descenders.
+const juce::Rectangle<float> gainReductionBox { 860.0f, 128.0f, 200.0f, 26.0f };
+const juce::Rectangle<float> loudnessCard { 780.0f, 452.0f, 132.0f, 70.0f };
+const juce::Rectangle<int> helpTextBox { 780, 536, 280, 44 };
+const juce::Rectangle<int> gainReductionRepaintArea { 859, 127, 203, 24 };
+const juce::Rectangle<int> loudnessRepaintArea { 793, 481, 121, 31 };
+const juce::Rectangle<int> outPeakRepaintArea { 937, 481, 121, 31 };
+const juce::Rectangle<int> helpTextRepaintArea { 779, 535, 283, 46 };
+
+// The value box of a readout card.
+juce::Rectangle<float> cardValueBox (juce::Rectangle<float> card)
+{
+    return { card.getX() + 14.0f, card.getY() + 30.0f, card.getWidth() - 20.0f, 28.0f };
+}
 
 juce::String oneDecimal (float v)
 {
@@ -65,10 +81,42 @@ LimitContent::LimitContent (LimitProcessor& p, std::function<void()> onThemeChan
     header.nextButton.onClick = [this] { selectNextPreset(); };
     header.gearButton.onClick = [this] { showBrandMenu(); };
 
+    shown = currentReadouts();
     setSize (1100, 700);
 }
 
+LimitContent::Readouts LimitContent::currentReadouts() const
+{
+    return { gainReductionText (gainReductionDb), gainReductionDb > 0.05f, loudnessText (shownLufs),
+             outPeakText (maxOutPeak), juce::roundToInt (modeIndex.load()), ceilingDb.load() };
+}
+
+void LimitContent::repaintChangedReadouts()
+{
+    auto now = currentReadouts();
+
+    if (now.gainReduction != shown.gainReduction || now.isReducing != shown.isReducing)
+        repaint (gainReductionRepaintArea);
+
+    if (now.loudness != shown.loudness)
+        repaint (loudnessRepaintArea);
+
+    if (now.outPeak != shown.outPeak)
+        repaint (outPeakRepaintArea);
+
+    if (now.mode != shown.mode || now.helpCeilingDb != shown.helpCeilingDb)
+        repaint (helpTextRepaintArea);
+
+    shown = std::move (now);
+}
+
 LimitContent::~LimitContent() = default;
+
+void LimitContent::releaseCachedLayers()
+{
+    backdrop.clear();
+    history.releaseCachedLayers();
+}
 
 void LimitContent::refreshPresetName()
 {
@@ -127,7 +175,7 @@ void LimitContent::mouseUp (const juce::MouseEvent& e)
     if (outPeakCardArea().contains (e.getPosition()))
     {
         maxOutPeak = 0.0f;
-        repaint();
+        repaintChangedReadouts();
     }
 }
 
@@ -181,8 +229,7 @@ void LimitContent::tick()
         autoReleaseToggle.setAlpha (alpha);
     }
 
-    repaint (gainReductionArea);
-    repaint (readoutCardsArea);
+    repaintChangedReadouts();
 }
 
 juce::String LimitContent::gainReductionText (float gainReductionDb)
@@ -277,7 +324,7 @@ void LimitContent::paint (juce::Graphics& g)
 {
     // Background, glows, cards and the fixed texts come from the cached layer; none of them
     // overlaps the live readouts drawn over it, so the result equals painting them in order.
-    backdrop.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+    backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     const auto& palette = zel::getPalette();
     const bool light = zel::isLightTheme.load();
@@ -285,8 +332,7 @@ void LimitContent::paint (juce::Graphics& g)
     const bool reducing = gainReductionDb > 0.05f;
     g.setColour (reducing ? juce::Colour (light ? 0xFFE0567A : 0xFFFF6B8B) : palette.textPrimary);
     g.setFont (zel::getKitFont (24.0f, 2));
-    g.drawText (gainReductionText (gainReductionDb), juce::Rectangle<float> (860.0f, 128.0f, 200.0f, 26.0f),
-                juce::Justification::centredRight, true);
+    g.drawText (gainReductionText (gainReductionDb), gainReductionBox, juce::Justification::centredRight, true);
 
     const auto drawReadoutCard = [&g, &palette] (juce::Rectangle<float> r, const juce::String& title, const juce::String& value)
     {
@@ -301,15 +347,14 @@ void LimitContent::paint (juce::Graphics& g)
 
         g.setColour (palette.textPrimary);
         g.setFont (zel::getKitFont (22.0f, 2));
-        g.drawText (value, juce::Rectangle<float> (r.getX() + 14.0f, r.getY() + 30.0f, r.getWidth() - 20.0f, 28.0f),
-                    juce::Justification::centredLeft, true);
+        g.drawText (value, cardValueBox (r), juce::Justification::centredLeft, true);
     };
 
-    drawReadoutCard ({ 780.0f, 452.0f, 132.0f, 70.0f }, "LUFS", loudnessText (shownLufs));
+    drawReadoutCard (loudnessCard, "LUFS", loudnessText (shownLufs));
     drawReadoutCard (outPeakCardArea().toFloat(), "OUT PEAK", outPeakText (maxOutPeak));
 
     g.setColour (palette.textSecondary);
     g.setFont (zel::getKitFont (10.5f, 0));
     g.drawFittedText (modeHelpText (LimitMode (juce::roundToInt (modeIndex.load())), ceilingDb.load()),
-                      juce::Rectangle<int> (780, 536, 280, 44), juce::Justification::topLeft, 3, 0.0f);
+                      helpTextBox, juce::Justification::topLeft, 3, 0.0f);
 }

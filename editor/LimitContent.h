@@ -37,8 +37,13 @@ public:
 
     /** One meter update: reads the engine's meters and the threshold, ceiling and mode values,
         updates the ballistics, faders and history, dims the controls RECORD SAFE overrides and
-        repaints the two readout regions. Called only by LimitEditor::tick. */
+        repaints the readout texts whose text (or colour) differs from what was last shown.
+        Called only by LimitEditor::tick. */
     void tick();
+
+    /** Forgets the cached background layers (this content's and the history's); the next paint
+        renders them again. */
+    void releaseCachedLayers();
 
     /** Readout texts, shared by paint and its tests. */
     static juce::String gainReductionText (float gainReductionDb);
@@ -76,6 +81,23 @@ private:
     /** Everything paint draws that depends only on the theme, the accents and the size. */
     void paintStaticLayer (juce::Graphics& g) const;
 
+    /** What the live readouts show: the texts, the ATTEN colour choice, and the mode and
+        ceiling the help text is written for. */
+    struct Readouts
+    {
+        juce::String gainReduction;
+        bool isReducing = false;
+        juce::String loudness;
+        juce::String outPeak;
+        int mode = -1;
+        float helpCeilingDb = 0.0f;
+    };
+
+    Readouts currentReadouts() const;
+
+    /** Repaints the box of every readout that differs from `shown`, then remembers the new ones. */
+    void repaintChangedReadouts();
+
     void refreshPresetName();
     void openPresetMenu();
     void selectPreviousPreset();
@@ -84,6 +106,7 @@ private:
     static void handleBrandMenuResult (int result);
 
     LayerCache backdrop { true };
+    Readouts shown;   // as of the last repaint request, so a pending paint will show these
 
     // The parameters tick and paint read, resolved once in the constructor.
     std::atomic<float>& thresholdDb;

@@ -6,6 +6,7 @@
 #include "kit/Theme.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -66,10 +67,97 @@ void LimitFader::setLevels (float newLevel, float newPeak)
 {
     if (std::abs (newLevel - level) > deadBand || std::abs (newPeak - peak) > deadBand)
     {
+        const auto area = meterChangeArea (level, peak, newLevel, newPeak);
         level = newLevel;
         peak = newPeak;
-        repaint();
+
+        if (! area.isEmpty())
+            repaint (area);
     }
+}
+
+juce::Rectangle<int> LimitFader::meterChangeArea (float oldLevel, float oldPeak, float newLevel, float newPeak) const
+{
+    const float cx = (float) getWidth() / 2.0f;
+    const float track = trackHeight();
+    const float meter = track - 8.0f;
+    const float m = juce::jmax (0.0f, meter);
+    const float meterBottom = 44.0f + m;
+
+    // Rows whose pixels may differ, as a span [top, bottom).
+    float top = std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::lowest();
+    const auto include = [&top, &bottom] (float from, float to)
+    {
+        top = juce::jmin (top, from);
+        bottom = juce::jmax (bottom, to);
+    };
+
+    // Only the bar's top end moves, but a short bar also rounds its bottom corners differently
+    // and the corner arcs are computed from top and height: the whole bar below the higher of
+    // the two tops is redrawn, with the 3 px glow around it.
+    if (newLevel != oldLevel && (oldLevel > drawThreshold || newLevel > drawThreshold))
+    {
+        const auto barTop = [m, meterBottom] (float lvl)
+        {
+            return lvl > drawThreshold ? 44.0f + (1.0f - lvl) * m : meterBottom;
+        };
+        include (juce::jmin (barTop (oldLevel), barTop (newLevel)) - 3.0f, meterBottom + 3.0f);
+    }
+
+    if (newPeak != oldPeak)
+        for (const float p : { oldPeak, newPeak })
+            if (p > drawThreshold)
+                include (track + 36.0f - meter * p, track + 38.0f - meter * p);
+
+    if (top >= bottom)
+        return {};
+
+    // A pixel of margin for antialiasing.
+    top -= 1.0f;
+    bottom += 1.0f;
+
+    // The strip's edges must not cut shapes the software renderer would shade differently when
+    // clipped than in a paint of the whole fader: a shape crossing the left edge of a clip gets
+    // its antialiased pixels there blended by another formula, a path crossing the right edge
+    // is rasterised against it, and a filled rectangle with a single whole row inside a clip
+    // shades its side pixels differently. So horizontally the strip spans the whole track with
+    // its outline, or, where it meets the thumb (with its shadow), the whole thumb; vertically
+    // it takes in every peak mark, grip or scale tick it touches, and the whole thumb.
+    const float thumbTop = thumbCentre() - 13.0f - 2.0f;
+    const float thumbBottom = thumbCentre() + 13.0f + 4.0f + 2.0f;
+    const auto overlaps = [&top, &bottom] (float from, float to) { return from < bottom && to > top; };
+    bool meetsThumb = false;
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        meetsThumb = overlaps (thumbTop, thumbBottom);
+
+        if (meetsThumb)
+        {
+            include (thumbTop, thumbBottom);
+
+            for (int i = 0; i <= 6; ++i)
+            {
+                const float tickY = 40.0f + track * ((float) i / 6.0f);
+                if (overlaps (tickY - 1.0f, tickY + 2.0f))
+                    include (tickY - 1.0f, tickY + 2.0f);
+            }
+        }
+
+        for (const float p : { oldPeak, newPeak })
+        {
+            const float markY = track + 36.0f - meter * p;
+            if (p > drawThreshold && overlaps (markY - 1.0f, markY + 3.0f))
+                include (markY - 1.0f, markY + 3.0f);
+        }
+    }
+
+    const float halfWidth = meetsThumb ? 34.0f : 10.0f;
+    const float left = cx - halfWidth;
+    const float right = cx + halfWidth;
+
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).getSmallestIntegerContainer();
 }
 
 void LimitFader::mouseDown (const juce::MouseEvent& e)

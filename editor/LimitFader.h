@@ -18,9 +18,14 @@ public:
     LimitFader (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, juce::String caption);
     ~LimitFader() override;
 
-    /** Meter level and peak-hold positions (0..1). Stores both and repaints only when either
-        differs from the stored one by more than 0.004, so a steady meter costs no paint. */
+    /** Meter level and peak-hold positions (0..1). Stores both only when either differs from the
+        stored one by more than 0.004, so a steady meter costs no paint, and then repaints just
+        the part of the meter strip where the bar or the peak mark moved. */
     void setLevels (float newLevel, float newPeak);
+
+    /** The area (in this fader's pixels) whose pixels can differ between the meter drawn with the
+        old level and peak and with the new ones; empty when the drawing is the same. */
+    juce::Rectangle<int> meterChangeArea (float oldLevel, float oldPeak, float newLevel, float newPeak) const;
 
     /** The shown parameter value, normalised 0..1. */
     float getValue() const noexcept { return value; }

@@ -16,6 +16,18 @@ float LimitHistory::levelToHalfHeight (float levelDb, float height)
     return std::min (1.0f, std::pow (10.0f, levelDb / 20.0f)) * 0.42f * height;
 }
 
+float LimitHistory::curveY (float gainReductionDb, float height)
+{
+    const float t = juce::jlimit (0.0f, 1.0f, gainReductionDb / 12.0f);
+    return (height * 0.5f) * t + 6.0f;
+}
+
+LimitHistory::DrawnEntry LimitHistory::drawnEntry (int slot, float height) const
+{
+    return { levelToHalfHeight (inputDb[slot], height), levelToHalfHeight (outputDb[slot], height),
+             curveY (gainReduction[slot], height) };
+}
+
 LimitHistory::LimitHistory()
 {
     std::fill (std::begin (gainReduction), std::end (gainReduction), 0.0f);
@@ -27,12 +39,42 @@ LimitHistory::~LimitHistory() = default;
 
 void LimitHistory::push (float gainReductionDb, float inputLevelDb, float outputLevelDb, float newCeilingDb)
 {
+    const int height = getHeight();
+    const float h = (float) height;
+    bool repaintAll = newCeilingDb != ceilingDb;
+
+    if (height != drawnHeight)
+    {
+        for (int k = 0; k < size; ++k)
+            drawn[k] = drawnEntry (k, h);
+
+        drawnHeight = height;
+        repaintAll = true;
+    }
+
     gainReduction[writeIndex] = gainReductionDb;
     inputDb[writeIndex] = inputLevelDb;
     outputDb[writeIndex] = outputLevelDb;
     ceilingDb = newCeilingDb;
+    const DrawnEntry entry = drawnEntry (writeIndex, h);
+
+    // Column i shows slot (writeIndex + i) % size, the oldest first; after the push it shows what
+    // column i + 1 showed, and the last column the new entry. So the graph looks the same only
+    // when every column's key equals its right neighbour's and the last one the new entry's.
+    bool changed = ! (drawn[(writeIndex + size - 1) % size] == entry);
+    for (int i = 0; i < size - 1 && ! changed; ++i)
+        changed = ! (drawn[(writeIndex + i) % size] == drawn[(writeIndex + i + 1) % size]);
+
+    drawn[writeIndex] = entry;
     writeIndex = (writeIndex + 1) % size;
-    repaint();
+
+    // Any change scrolls every column from the first changed one on, and the background image,
+    // the dashed lines and the curve all cross any column boundary inside the graph: the
+    // software renderer shades a shape's antialiased pixels at the left edge of a clip, and a
+    // scaled image along a clipped span, a little differently from a paint of the whole graph.
+    // So the graph is repainted whole or not at all.
+    if (changed || repaintAll)
+        repaint();
 }
 
 void LimitHistory::paint (juce::Graphics& g)
@@ -43,7 +85,7 @@ void LimitHistory::paint (juce::Graphics& g)
     const float h = (float) getHeight();
 
     // Background, vignette and outline depend only on theme and size: drawn from a cached layer.
-    backdrop.draw (g, getWidth(), getHeight(), [w, h] (juce::Graphics& layer)
+    backdrop.draw (g, *this, [w, h] (juce::Graphics& layer)
     {
         const auto& p = zel::getPalette();
         const juce::Rectangle<float> area { 0.0f, 0.0f, w, h };
@@ -104,8 +146,7 @@ void LimitHistory::paint (juce::Graphics& g)
     for (int j = 0; j < size; ++j)
     {
         const int k = (writeIndex + j) % size;
-        const float t = juce::jlimit (0.0f, 1.0f, gainReduction[k] / 12.0f);
-        const juce::Point<float> point { (float) j * step, (h * 0.5f) * t + 6.0f };
+        const juce::Point<float> point { (float) j * step, curveY (gainReduction[k], h) };
 
         if (j == 0)
             curve.startNewSubPath (point);

@@ -19,7 +19,9 @@ public:
     LimitHistory();
     ~LimitHistory() override;
 
-    /** Writes one entry (dB values; gain reduction >= 0), keeps the ceiling and repaints. */
+    /** Writes one entry (dB values; gain reduction >= 0) and keeps the ceiling. Repaints the
+        whole graph, unless it looks the same as before: a ring of entries that all draw alike
+        taking one more of them, with the same ceiling. */
     void push (float gainReductionDb, float inputLevelDb, float outputLevelDb, float newCeilingDb);
 
     void paint (juce::Graphics& g) override;
@@ -28,6 +30,13 @@ public:
         (and anything louder) reaching 0.42 x height, -90 dB and below nothing. */
     static float levelToHalfHeight (float levelDb, float height);
 
+    /** The gain-reduction curve's y for a reduction in dB, in a graph of the given height: 6 px
+        below the top for none, height / 2 + 6 for 12 dB and more. */
+    static float curveY (float gainReductionDb, float height);
+
+    /** Forgets the cached background; the next paint renders it again. */
+    void releaseCachedLayers() { backdrop.clear(); }
+
     float gainReduction[size];
     float inputDb[size];
     float outputDb[size];
@@ -35,7 +44,28 @@ public:
     float ceilingDb = -1.0f;
 
 private:
+    /** What paint draws for one entry at a given height: the two bar half-heights and the
+        curve's y. Two entries with equal keys draw the same pixels in the same column. */
+    struct DrawnEntry
+    {
+        float inputHalfHeight = 0.0f;
+        float outputHalfHeight = 0.0f;
+        float curveY = 0.0f;
+
+        bool operator== (const DrawnEntry& other) const noexcept
+        {
+            return inputHalfHeight == other.inputHalfHeight && outputHalfHeight == other.outputHalfHeight
+                && curveY == other.curveY;
+        }
+    };
+
+    DrawnEntry drawnEntry (int slot, float height) const;
+
     LayerCache backdrop { false };   // transparent outside the rounded corners
+
+    // The keys of the ring's slots at drawnHeight; computed again when the height differs.
+    DrawnEntry drawn[size];
+    int drawnHeight = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimitHistory)
 };

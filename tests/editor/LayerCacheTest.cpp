@@ -1,0 +1,149 @@
+#include "editor/LayerCache.h"
+#include "kit/Theme.h"
+#include "support/ThemeRestore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace
+{
+// A component whose whole painting is a cached layer of theme- and accent-coloured shapes with
+// antialiased edges and a gradient; it counts how often the layer is rendered.
+class LayeredComponent : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        cache.draw (g, *this, [this] (juce::Graphics& layer) { ++renders; paintLayer (layer, getWidth(), getHeight()); });
+    }
+
+    static void paintLayer (juce::Graphics& g, int width, int height)
+    {
+        const float w = (float) width, h = (float) height;
+        g.setColour (zel::isLightTheme.load() ? juce::Colours::white : juce::Colours::darkslategrey);
+        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 10.0f);
+        g.setGradientFill (juce::ColourGradient (zel::getAccentColours().accent1, w / 2.0f, h / 2.0f,
+                                                 juce::Colours::transparentBlack, 0.0f, 0.0f, true));
+        g.fillEllipse (5.3f, 4.1f, w - 12.0f, h - 9.0f);
+        g.setColour (zel::getAccentColours().accent2);
+        g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 10.0f, 1.0f);
+    }
+
+    LayerCache cache { false };
+    int renders = 0;
+};
+
+// The component at (x, y) in a parent drawn under a uniform scale, as the scaled editor shows
+// its content; painted whole into an image of the scaled parent's size.
+struct ScaledScene
+{
+    ScaledScene() { parent.addAndMakeVisible (child); }
+
+    void layOut (float newScale, int x, int y, int w, int h)
+    {
+        parent.setBounds (0, 0, 300, 200);
+        parent.setTransform (juce::AffineTransform::scale (newScale));
+        child.setBounds (x, y, w, h);
+        scale = newScale;
+    }
+
+    juce::Image paintCached()
+    {
+        return paint ([this] (juce::Graphics& g) { child.paintEntireComponent (g, false); });
+    }
+
+    // The layer painted directly, without any image in between.
+    juce::Image paintDirect()
+    {
+        return paint ([this] (juce::Graphics& g) { LayeredComponent::paintLayer (g, child.getWidth(), child.getHeight()); });
+    }
+
+    juce::Image paint (const std::function<void (juce::Graphics&)>& paintChild)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (300.0f * scale), juce::roundToInt (200.0f * scale), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation ((float) child.getX(), (float) child.getY()).scaled (scale));
+        paintChild (g);
+        return image;
+    }
+
+    ScopedThemeRestore theme;
+    juce::Component parent;
+    LayeredComponent child;
+    float scale = 1.0f;
+};
+
+// Pixels whose channels differ by more than 2. A layer composited from an image rounds a little
+// differently from shapes drawn one by one, but a copy that lands a fraction of a pixel off, or is
+// resampled, smears every antialiased edge by far more.
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            n += std::abs ((int) p.getAlpha() - (int) q.getAlpha()) > 2 || std::abs ((int) p.getRed() - (int) q.getRed()) > 2
+                 || std::abs ((int) p.getGreen() - (int) q.getGreen()) > 2 || std::abs ((int) p.getBlue() - (int) q.getBlue()) > 2
+                     ? 1 : 0;
+        }
+    return n;
+}
+
+struct ScaleCase { const char* name; float scale; int x, y; };
+void PrintTo (const ScaleCase& row, std::ostream* os) { *os << row.name; }
+class LayerCacheCopy : public ::testing::TestWithParam<ScaleCase> {};
+
+// The copy lands on the device pixels a direct paint covers, with the same pixels up to rounding:
+// the layer is rendered at the component's own sub-pixel position, not resampled.
+TEST_P (LayerCacheCopy, EqualsADirectPaintOfTheLayer)
+{
+    const auto& c = GetParam();
+    ScaledScene scene;
+    zel::isLightTheme = false;
+    scene.layOut (c.scale, c.x, c.y, 177, 83);
+    EXPECT_EQ (differingPixels (scene.paintCached(), scene.paintDirect()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheCopy, ::testing::Values (
+    ScaleCase { "designScale",       1.0f,            40, 30 },
+    ScaleCase { "scale16",           1.6f,            41, 33 },
+    ScaleCase { "scale1373",         1373.0f / 1100.0f, 37, 29 },
+    ScaleCase { "smallestWindow",    0.6f,            39, 31 }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+struct ChangeCase { const char* name; std::function<void (ScaledScene&)> change; bool rendersAgain; };
+void PrintTo (const ChangeCase& row, std::ostream* os) { *os << row.name; }
+class LayerCacheKey : public ::testing::TestWithParam<ChangeCase> {};
+
+// After a change, the next paint renders the layer again exactly when the picture may differ,
+// and shows what a direct paint shows (up to rounding) either way.
+TEST_P (LayerCacheKey, RendersAgainOnlyWhenTheLayerMayLookDifferent)
+{
+    const auto& c = GetParam();
+    ScaledScene scene;
+    zel::isLightTheme = false;
+    scene.layOut (1373.0f / 1100.0f, 37, 29, 177, 83);
+    scene.paintCached();
+    ASSERT_EQ (scene.child.renders, 1);
+
+    c.change (scene);
+    const auto cached = scene.paintCached();
+    EXPECT_EQ (scene.child.renders, c.rendersAgain ? 2 : 1);
+    EXPECT_EQ (differingPixels (cached, scene.paintDirect()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheKey, ::testing::Values (
+    ChangeCase { "nothing",        [] (ScaledScene&) {}, false },
+    ChangeCase { "themeFlip",      [] (ScaledScene&) { zel::isLightTheme = true; }, true },
+    ChangeCase { "accentChange",   [] (ScaledScene&) { zel::getAccentColours().accent1 = juce::Colours::orange; }, true },
+    ChangeCase { "resize",         [] (ScaledScene& s) { s.child.setSize (160, 83); }, true },
+    ChangeCase { "rescale",        [] (ScaledScene& s) { s.layOut (1.6f, 37, 29, 177, 83); }, true },
+    ChangeCase { "subPixelMove",   [] (ScaledScene& s) { s.child.setTopLeftPosition (38, 29); }, true }),
+    [] (const auto& row) { return std::string (row.param.name); });
+} // namespace

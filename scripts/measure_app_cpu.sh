@@ -8,7 +8,9 @@
 #   APP      the standalone application
 #   PLAYER   rir_programme_player (bench/ProgrammePlayer.cpp), used only for "audio"
 #   WIDTH    the editor width in pixels (the window file the editor reads at start-up)
-#   SECONDS  how long to measure, after 3 s of settling (default 10)
+#   SECONDS  how long to measure (default 10)
+# RIR_SETTLE_SECONDS: how long the window stays open before the measurement starts (default 3).
+# RIR_DRIVE_DB: the programme's gain in dB (default 6).
 # Prints one line: the application's CPU time over the interval as a percentage of one core,
 # and the X server's beside it. With RIR_SCREENSHOT=FILE set, a screenshot of the display at the
 # end of the interval goes to FILE. Every process it starts is stopped when it ends.
@@ -55,7 +57,7 @@ if [ "$mode" = audio ]; then
     jackd -n "$JACK_DEFAULT_SERVER" -t 5000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jack_pid=$!
     wait_until 15 bash -c "jack_lsp 2>/dev/null | grep -q '^system:playback_1$'" || fail "jackd did not start"
-    "$player" rir-programme 6 >"$work/player.log" 2>&1 &
+    "$player" rir-programme "${RIR_DRIVE_DB:-6}" >"$work/player.log" 2>&1 &
     player_pid=$!
     wait_until 15 grep -q '^ready' "$work/player.log" || fail "the player did not start"
     cat >"$home/.config/RIR-EVARE.settings" <<EOF
@@ -83,16 +85,22 @@ if [ "$mode" = audio ]; then
     wait_until 10 bash -c "jack_lsp -c 2>/dev/null | grep -A1 '^rir-programme:out_1' | grep -q 'RIR-EVARE'" \
         || fail "the player is not connected to the application"
 fi
-sleep 3
+sleep "${RIR_SETTLE_SECONDS:-3}"
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz="$(getconf CLK_TCK)"
-a0="$(ticks "$app_pid")" x0="$(ticks "$xvfb_pid")" t0="$(date +%s.%N)"
+# CPU time of all threads of a process, as the scheduler accounts it: exact, unlike the
+# tick-sampled times of /proc/PID/stat, which charge a process that wakes briefly and often by
+# whole ticks. One line per thread: thread id and nanoseconds.
+thread_ns() { for t in /proc/"$1"/task/*; do printf '%s %s\n' "${t##*/}" "$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"; done; }
+# Nanoseconds the threads of the second list ran since the first (a thread started in between
+# counts from zero; one that ended in between is lost).
+delta_ns() { awk 'NR == FNR { start[$1] = $2; next } $2 != "" { s += $2 - start[$1] } END { printf "%d", s }' "$1" "$2"; }
+thread_ns "$app_pid" >"$work/app0" ; thread_ns "$xvfb_pid" >"$work/x0"; t0="$(date +%s.%N)"
 sleep "$seconds"
-a1="$(ticks "$app_pid")" x1="$(ticks "$xvfb_pid")" t1="$(date +%s.%N)"
+thread_ns "$app_pid" >"$work/app1" ; thread_ns "$xvfb_pid" >"$work/x1"; t1="$(date +%s.%N)"
+a="$(delta_ns "$work/app0" "$work/app1")" x="$(delta_ns "$work/x0" "$work/x1")"
 [ -n "${RIR_SCREENSHOT:-}" ] && import -window root "$RIR_SCREENSHOT"
 geometry="$(xdotool search --onlyvisible --name '^RIR-EVARE$' getwindowgeometry 2>/dev/null | awk '/Geometry/ { print $2 }')"
 
-awk -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v w="$width" \
+awk -v a="$a" -v x="$x" -v t0="$t0" -v t1="$t1" -v w="$width" \
     -v m="$mode" -v th="$theme" -v g="$geometry" \
-    'BEGIN { s = t1 - t0; printf "width %d (window %s), %s, %s: app %.1f %% of a core, X server %.1f %% (%.1f s)\n", w, g, th, m, 100 * a / hz / s, 100 * x / hz / s, s }'
+    'BEGIN { s = t1 - t0; printf "width %d (window %s), %s, %s: app %.2f %% of a core, X server %.2f %% (%.1f s)\n", w, g, th, m, 100 * a / 1e9 / s, 100 * x / 1e9 / s, s }'

@@ -44,19 +44,20 @@ constexpr LcgJump lcgJump (int steps)
     return jump;
 }
 
-/** A draw in 0..1: bits 16..47 of the state, converted to float (which may round up to 1). */
-inline float drawFromState (std::uint64_t state) noexcept
-{
-    return static_cast<float> (static_cast<std::uint32_t> (state >> drawShift)) * drawScale;
-}
+// The draws are worked on as the 32-bit numbers they are made of, scaled by 2^32: a power of
+// two changes no rounding, so min(u, largestDraw) and the difference of two draws are exactly
+// 2^-32 times their counterparts on the numbers, and the two scales fold into one multiply.
+constexpr float largestDrawNumber = largestDraw * 0x1p32f;   // largestDraw x 2^32, exact
+constexpr float drawNumberToOffset = drawScale * sixteenBitStep;   // 2^-32 x 2^-15, exact
 
-/** What the draws u1 and u2 of a sample move it by, in full scale: their difference (each held
-    below 1) times one step of the 16-bit grid. */
+/** What the draws of a sample move it by, in full scale, from their 32-bit numbers n1 and n2
+    (as float, which may have rounded up to 2^32): the difference of the draws (each held below
+    1) times one step of the 16-bit grid. */
 template <typename V>
-RIR_LANES V ditherOffset (V u1, V u2) noexcept
+RIR_LANES V ditherOffsetOfNumbers (V n1, V n2) noexcept
 {
-    const V most = splat<V> (largestDraw);
-    return (minOf (u1, most) - minOf (u2, most)) * splat<V> (sixteenBitStep);
+    const V most = splat<V> (largestDrawNumber);
+    return (minOf (n1, most) - minOf (n2, most)) * splat<V> (drawNumberToOffset);
 }
 
 /** A sample moved by its dither offset and rounded to the 16-bit grid. */
@@ -79,21 +80,19 @@ typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
 constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ULL;
 constexpr double twoTo52 = 0x1p52;
 
-/** The draws of the states in the lanes, as drawFromState gives them: bits 16..47 (below 2^32)
-    are exact as a double, the scale by 2^-32 is exact, and the one rounding to float is that of
-    the float conversion of the 32-bit number. */
-RIR_LANES StreamDraws drawsOfStates (Streams states) noexcept
+/** The 32-bit numbers of the draws of the states in the lanes, as floats: bits 16..47 are exact
+    as a double, and the one rounding is that of the conversion to float, as in drand48's draw. */
+RIR_LANES StreamDraws drawNumbersOfStates (Streams states) noexcept
 {
     const Streams biased = (states >> drawShift) | twoTo52Bits;
     StreamDoubles value;
     std::memcpy (&value, &biased, sizeof value);
-    return __builtin_convertvector ((value - twoTo52) * static_cast<double> (drawScale), StreamDraws);
+    return __builtin_convertvector (value - twoTo52, StreamDraws);
 }
 
 /** The dither of `channels` channels (1 or 2) a group of lanes at a time: one generator stream
     per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws of the
-    others, so that the draws are those of the serial sequence. Integer work in vector lanes that
-    needs nothing from the signal. */
+    others, so that the draws are those of the serial sequence. */
 template <int channels>
 struct DitherLanes
 {
@@ -120,7 +119,6 @@ struct DitherLanes
     }
 
     Streams streams[lists][streamsPerGroup];
-    std::uint64_t lastDraw;   // the state of the last draw made
 
     RIR_LANES static Streams streamsAt (const std::uint64_t* p) noexcept
     {
@@ -130,7 +128,7 @@ struct DitherLanes
     }
 
     /** The streams of the draws after `state`. */
-    RIR_LANES explicit DitherLanes (std::uint64_t state) noexcept : lastDraw (state)
+    RIR_LANES explicit DitherLanes (std::uint64_t state) noexcept
     {
         static constexpr StartJumps start = startJumps();
         for (int l = 0; l < lists; ++l)
@@ -139,27 +137,44 @@ struct DitherLanes
                                  + streamsAt (start.increment[l] + h * streamWidth)) & lcgMask;
     }
 
-    /** The dither offsets of the next `used` samples (1..laneWidth) of both channels; the lanes
-        past `used` are drawn but not counted in lastDraw. */
-    RIR_LANES void next (Lanes& offset0, Lanes& offset1, int used = laneWidth) noexcept
+    /** The state of the last draw of sample `used` - 1 (1..laneWidth) of the group the streams
+        stand at. */
+    RIR_LANES std::uint64_t stateOfSample (int used) const noexcept
+    {
+        const int lane = used - 1;
+        return streams[lists - 1][lane / streamWidth][lane % streamWidth];
+    }
+
+    /** Stores the dither offsets of the group the streams stand at (a whole group of lanes per
+        channel) and moves the streams on to the next group. */
+    RIR_LANES void next (float* offsets0, float* offsets1) noexcept
     {
         constexpr LcgJump groupJump = lcgJump (lists * laneWidth);
-        float offsets[2][laneWidth];
+        float* const offsets[2] = { offsets0, offsets1 };
         for (int ch = 0; ch < channels; ++ch)
             for (int h = 0; h < streamsPerGroup; ++h)
-            {
-                const StreamDraws offset = ditherOffset (drawsOfStates (streams[2 * ch][h]),
-                                                         drawsOfStates (streams[2 * ch + 1][h]));
-                std::memcpy (offsets[ch] + h * streamWidth, &offset, sizeof offset);
-            }
-        offset0 = loadAs<Lanes> (offsets[0]);
-        if constexpr (channels == 2)
-            offset1 = loadAs<Lanes> (offsets[1]);
-        const int lane = used - 1;
-        lastDraw = streams[lists - 1][lane / streamWidth][lane % streamWidth];
+                storeTo (offsets[ch] + h * streamWidth,
+                         ditherOffsetOfNumbers (drawNumbersOfStates (streams[2 * ch][h]),
+                                                drawNumbersOfStates (streams[2 * ch + 1][h])));
         for (auto& list : streams)
             for (auto& stream : list)
                 stream = (stream * groupJump.multiplier + groupJump.increment) & lcgMask;
     }
 };
+
+/** The dither offsets of n > 0 samples of `channels` channels after `state` (whole groups of
+    lanes, so up to lanePadding past n); returns the state of the last draw of sample n - 1,
+    which the next call goes on from. The draws depend on nothing in the signal, so they are
+    made in a pass of their own, with the streams in registers, ahead of the serial chains. */
+template <int channels>
+RIR_LANES std::uint64_t drawDitherOffsets (std::uint64_t state, float* offsets0, float* offsets1, int n) noexcept
+{
+    DitherLanes<channels> dither (state);
+    int i = 0;
+    for (; i + laneWidth < n; i += laneWidth)
+        dither.next (offsets0 + i, offsets1 + i);
+    const std::uint64_t last = dither.stateOfSample (n - i);
+    dither.next (offsets0 + i, offsets1 + i);
+    return last;
+}
 } // namespace limitdsp

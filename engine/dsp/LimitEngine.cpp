@@ -39,13 +39,13 @@ static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with
-    dither, moved to the 16-bit grid by the sample's dither offset. */
+    dither, moved to the 16-bit grid by the sample's dither offset (read only with dither). */
 template <bool dither, typename V>
-RIR_LANES V outputSample (V delayed, V gain, V ceiling, V ditherOffset) noexcept
+RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* ditherOffset) noexcept
 {
     const V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
     if constexpr (dither)
-        return ditherTo16Bits (o, ditherOffset);
+        return ditherTo16Bits (o, loadAs<V> (ditherOffset));
     else
         return o;
 }
@@ -85,6 +85,7 @@ struct ChunkRun
     const float* delayed[2];
     float* out[2];
     double* pairs;           // per sample the output of both channels as doubles
+    float* ditherOffsets[2]; // with dither: room for the offsets of the chunk per channel
     int n;
     float ceiling;
 
@@ -132,10 +133,13 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
 
-    // The dither is drawn a group at a time in integer lanes, beside the envelopes, when the
-    // output of the group is computed.
-    DitherLanes<channels> dither (run.ditherState);
-    Lanes offsets0 = splat<Lanes> (0.0f), offsets1 = offsets0;
+    // The dither offsets of the whole chunk first: drawn beside the envelopes, the generator's
+    // streams would take the registers the serial chains need.
+    const float* const dither0 = run.ditherOffsets[0];
+    const float* const dither1 = run.ditherOffsets[1];
+    if constexpr (withDither)
+        if (n > 0)
+            run.ditherState = drawDitherOffsets<channels> (run.ditherState, run.ditherOffsets[0], run.ditherOffsets[1], n);
 
     const auto gainStep = [&] (int i) __attribute__ ((always_inline))
     {
@@ -171,15 +175,13 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
     {
         const Lanes gain = loadAs<Lanes> (gains + i);
-        if constexpr (withDither)
-            dither.next (offsets0, offsets1);
-        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, offsets0);
+        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, dither0 + i);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
         Lanes right = splat<Lanes> (0.0f);
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, offsets1);
+            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, dither1 + i);
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
@@ -203,28 +205,24 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
                 gainStep (group + j);
                 loudnessStep (group - lag + j);
             }
-        outputGroup (group);
+        if (group >= laneWidth)
+            outputGroup (group - laneWidth);
     }
+    if (whole > 0)
+        outputGroup (whole - laneWidth);
 
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
         gainStep (i);
-    float tailOffsets[2][laneWidth] = {};
-    if (withDither && whole < n)
-    {
-        dither.next (offsets0, offsets1, n - whole);
-        storeTo (tailOffsets[0], offsets0);
-        storeTo (tailOffsets[1], offsets1);
-    }
     for (int i = whole; i < n; ++i)
     {
-        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, tailOffsets[0][i - whole]);
+        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, dither0 + i);
         out0[i] = left;
         outputPeak = maxOf (outputPeak, absOf (left));
         float right = 0.0f;
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, tailOffsets[1][i - whole]);
+            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, dither1 + i);
             out1[i] = right;
             outputPeak = maxOf (outputPeak, absOf (right));
         }
@@ -255,8 +253,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.completedCount = completedCount;
     run.smallestGain = smallestGain;
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
-    if constexpr (withDither)
-        run.ditherState = dither.lastDraw;
 }
 
 // The chunk built once per channel count, dither and release choice, each also for AVX2.
@@ -318,7 +314,8 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
-    layout.size = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    layout.dither = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    layout.size = layout.dither + 2 * chunkRoom;
     workspace.assign (layout.size, 0.0f);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
@@ -417,6 +414,8 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.out[0] = channels[0];
         run.out[1] = channels[nCh - 1];
         run.pairs = pairs;
+        run.ditherOffsets[0] = base + layout.dither;
+        run.ditherOffsets[1] = base + layout.dither + (layout.size - layout.dither) / 2;
         run.n = n;
         run.ceiling = call.ceiling;
         run.envelopes = EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);

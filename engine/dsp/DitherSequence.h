@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace limitdsp
 {
@@ -57,7 +58,7 @@ template <typename V>
 RIR_LANES V ditherOffsetOfNumbers (V n1, V n2) noexcept
 {
     const V most = splat<V> (largestDrawNumber);
-    return (minOf (n1, most) - minOf (n2, most)) * splat<V> (drawNumberToOffset);
+    return (minOf (most, n1) - minOf (most, n2)) * splat<V> (drawNumberToOffset);
 }
 
 /** A sample moved by its dither offset and rounded to the 16-bit grid. */
@@ -71,6 +72,7 @@ RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
 // of float lanes takes several of them.
 constexpr int streamWidth = static_cast<int> (sizeof (Lanes) / sizeof (std::uint64_t));
 constexpr int streamsPerGroup = laneWidth / streamWidth;
+static_assert (streamsPerGroup == 2, "a group of float lanes takes two streams");
 typedef std::uint64_t Streams __attribute__ ((vector_size (sizeof (Lanes))));
 typedef double StreamDoubles __attribute__ ((vector_size (sizeof (Lanes))));
 typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
@@ -80,19 +82,42 @@ typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
 constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ULL;
 constexpr double twoTo52 = 0x1p52;
 
-/** The 32-bit numbers of the draws of the states in the lanes, as floats: bits 16..47 are exact
-    as a double, and the one rounding is that of the conversion to float, as in drand48's draw. */
-RIR_LANES StreamDraws drawNumbersOfStates (Streams states) noexcept
+// The streams hold each state shifted up by 16 bits, into the top 48 bits of the lane: the
+// arithmetic modulo 2^64 is then the generator's modulo 2^48 with no mask, and a draw's bits
+// 16..47 are the top 32 bits of the lane.
+constexpr int stateShift = 64 - 48;
+constexpr int drawNumberShift = 32;
+
+typedef double GroupDoubles __attribute__ ((vector_size (2 * sizeof (Lanes))));
+
+/** The 32-bit numbers of the draws of the shifted states in the lanes, exact as doubles. */
+RIR_LANES StreamDoubles drawNumbersOfStates (Streams shiftedStates) noexcept
 {
-    const Streams biased = (states >> drawShift) | twoTo52Bits;
+    const Streams biased = (shiftedStates >> drawNumberShift) | twoTo52Bits;
     StreamDoubles value;
     std::memcpy (&value, &biased, sizeof value);
-    return __builtin_convertvector (value - twoTo52, StreamDraws);
+    return value - twoTo52;
 }
 
-/** The dither of `channels` channels (1 or 2) a group of lanes at a time: one generator stream
-    per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws of the
-    others, so that the draws are those of the serial sequence. */
+template <int... lane>
+RIR_LANES GroupDoubles joined (StreamDoubles low, StreamDoubles high, std::integer_sequence<int, lane...>) noexcept
+{
+    return __builtin_shufflevector (low, high, lane...);
+}
+
+/** The draw numbers of a group of lanes of one list, from its two streams, as floats: the one
+    rounding is that of the conversion to float, as in drand48's draw. */
+RIR_LANES Lanes drawNumbersOfGroup (const Streams (&list)[2]) noexcept
+{
+    return __builtin_convertvector (joined (drawNumbersOfStates (list[0]), drawNumbersOfStates (list[1]),
+                                            std::make_integer_sequence<int, laneWidth>()),
+                                    Lanes);
+}
+
+/** The dither of one channel of `channels` (1 or 2) a group of lanes at a time: one generator
+    stream per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws
+    of the others, so that the draws are those of the serial sequence. A channel at a time keeps
+    the streams and their constants within the sixteen vector registers of x86-64. */
 template <int channels>
 struct DitherLanes
 {
@@ -118,7 +143,7 @@ struct DitherLanes
         return jumps;
     }
 
-    Streams streams[lists][streamsPerGroup];
+    Streams first[streamsPerGroup], second[streamsPerGroup];   // the lists of u1 and of u2
 
     RIR_LANES static Streams streamsAt (const std::uint64_t* p) noexcept
     {
@@ -127,38 +152,46 @@ struct DitherLanes
         return v;
     }
 
-    /** The streams of the draws after `state`. */
-    RIR_LANES explicit DitherLanes (std::uint64_t state) noexcept
+    RIR_LANES static Streams startOf (std::uint64_t state, int list, int h) noexcept
     {
         static constexpr StartJumps start = startJumps();
-        for (int l = 0; l < lists; ++l)
-            for (int h = 0; h < streamsPerGroup; ++h)
-                streams[l][h] = (state * streamsAt (start.multiplier[l] + h * streamWidth)
-                                 + streamsAt (start.increment[l] + h * streamWidth)) & lcgMask;
+        return ((state * streamsAt (start.multiplier[list] + h * streamWidth)
+                 + streamsAt (start.increment[list] + h * streamWidth)) & lcgMask) << stateShift;
     }
 
-    /** The state of the last draw of sample `used` - 1 (1..laneWidth) of the group the streams
-        stand at. */
+    /** The streams of channel `channel`'s draws after `state`. */
+    RIR_LANES DitherLanes (std::uint64_t state, int channel) noexcept
+    {
+        for (int h = 0; h < streamsPerGroup; ++h)
+        {
+            first[h] = startOf (state, 2 * channel, h);
+            second[h] = startOf (state, 2 * channel + 1, h);
+        }
+    }
+
+    /** The state of the u2 draw of sample `used` - 1 (1..laneWidth) of the group the streams
+        stand at: of the last channel, the last draw of the sample. */
     RIR_LANES std::uint64_t stateOfSample (int used) const noexcept
     {
-        const int lane = used - 1;
-        return streams[lists - 1][lane / streamWidth][lane % streamWidth];
+        // Copied out first: an index that is not a constant would keep the streams in memory.
+        std::uint64_t states[laneWidth];
+        std::memcpy (states, &second[0], sizeof (Streams));
+        std::memcpy (states + streamWidth, &second[1], sizeof (Streams));
+        return states[used - 1] >> stateShift;
     }
 
-    /** Stores the dither offsets of the group the streams stand at (a whole group of lanes per
-        channel) and moves the streams on to the next group. */
-    RIR_LANES void next (float* offsets0, float* offsets1) noexcept
+    /** Stores the dither offsets of the group the streams stand at and moves the streams on to
+        the next group. */
+    RIR_LANES void next (float* offsets) noexcept
     {
         constexpr LcgJump groupJump = lcgJump (lists * laneWidth);
-        float* const offsets[2] = { offsets0, offsets1 };
-        for (int ch = 0; ch < channels; ++ch)
-            for (int h = 0; h < streamsPerGroup; ++h)
-                storeTo (offsets[ch] + h * streamWidth,
-                         ditherOffsetOfNumbers (drawNumbersOfStates (streams[2 * ch][h]),
-                                                drawNumbersOfStates (streams[2 * ch + 1][h])));
-        for (auto& list : streams)
-            for (auto& stream : list)
-                stream = (stream * groupJump.multiplier + groupJump.increment) & lcgMask;
+        constexpr std::uint64_t shiftedIncrement = groupJump.increment << stateShift;
+        storeTo (offsets, ditherOffsetOfNumbers (drawNumbersOfGroup (first), drawNumbersOfGroup (second)));
+        for (int h = 0; h < streamsPerGroup; ++h)
+        {
+            first[h] = first[h] * groupJump.multiplier + shiftedIncrement;
+            second[h] = second[h] * groupJump.multiplier + shiftedIncrement;
+        }
     }
 };
 
@@ -169,12 +202,17 @@ struct DitherLanes
 template <int channels>
 RIR_LANES std::uint64_t drawDitherOffsets (std::uint64_t state, float* offsets0, float* offsets1, int n) noexcept
 {
-    DitherLanes<channels> dither (state);
-    int i = 0;
-    for (; i + laneWidth < n; i += laneWidth)
-        dither.next (offsets0 + i, offsets1 + i);
-    const std::uint64_t last = dither.stateOfSample (n - i);
-    dither.next (offsets0 + i, offsets1 + i);
+    float* const offsets[2] = { offsets0, offsets1 };
+    std::uint64_t last = state;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        DitherLanes<channels> dither (state, ch);
+        int i = 0;
+        for (; i + laneWidth < n; i += laneWidth)
+            dither.next (offsets[ch] + i);
+        last = dither.stateOfSample (n - i);
+        dither.next (offsets[ch] + i);
+    }
     return last;
 }
 } // namespace limitdsp

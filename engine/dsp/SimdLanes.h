@@ -162,15 +162,18 @@ RIR_LANES Lanes runningMinima (Lanes v) noexcept
 }
 
 /** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23:
-    truncation and the remainder x - trunc(x) are exact there, and the sign is copied so that
-    -0.3 still gives -0. Unlike roundf it needs neither SSE4.1 nor a branch. */
+    truncation and the remainder x - trunc(x) are exact there, the remainder has the sign of x,
+    and the magnitude |trunc(x)| + (|remainder| >= 0.5) takes the sign of x back, so that -0.3
+    still gives -0. Unlike roundf it needs neither SSE4.1 nor a branch. */
 template <typename V>
 RIR_LANES V roundHalfAway (V x) noexcept
 {
     const V whole = truncated (x);
-    const V remainder = x - whole;
-    const V up = select (remainder >= splat<V> (0.5f), splat<V> (1.0f), splat<V> (0.0f));
-    const V down = select (remainder <= splat<V> (-0.5f), splat<V> (1.0f), splat<V> (0.0f));
-    return copySign ((whole + up) - down, x);
+    const V up = select (absOf (x - whole) >= splat<V> (0.5f), splat<V> (1.0f), splat<V> (0.0f));
+    const V magnitude = absOf (whole) + up;   // never negative, so only the sign bit is added
+    if constexpr (std::is_same_v<V, float>)
+        return __builtin_copysignf (magnitude, x);
+    else
+        return reinterpret_cast<V> (bitsOf (magnitude) | (bitsOf (x) & std::numeric_limits<std::int32_t>::min()));
 }
 } // namespace limitdsp

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 using namespace limitdsp;
 
@@ -159,12 +160,14 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             energy = 0.0;
         }
     };
-    // The filters run one sample behind on the high-pass: step i weighs sample i - 1.
+    // The filters run one sample behind on the high-pass: step i weighs sample i - 1. Only the
+    // first step of a chunk may find no shelved sample and start the run instead; the steps
+    // built without that check (mayStart false) keep the sample in registers.
     bool hasShelved = run.hasShelved;
-    const auto loudnessStep = [&] (int i) __attribute__ ((always_inline))
+    const auto loudnessStep = [&] (int i, auto mayStart) __attribute__ ((always_inline))
     {
         const Double2 x = loadPair (pairs + 2 * i);
-        if (__builtin_expect (! hasShelved, 0))
+        if (decltype (mayStart)::value && ! hasShelved)
         {
             filters.start (x);
             hasShelved = true;
@@ -194,16 +197,23 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const int whole = n - n % laneWidth;
     constexpr int lag = loudnessLag;
     const bool hasPending = run.hasPending;
+    const int firstWeighed = hasPending ? 0 : lag;   // the group whose steps weigh a first sample
     for (int group = 0; group < whole; group += laneWidth)
     {
-        if (group < lag && ! hasPending)
+        if (group < firstWeighed)
             for (int j = 0; j < laneWidth; ++j)
                 gainStep (group + j);
+        else if (group == firstWeighed)
+            for (int j = 0; j < laneWidth; ++j)
+            {
+                gainStep (group + j);
+                loudnessStep (group - lag + j, std::true_type {});
+            }
         else
             for (int j = 0; j < laneWidth; ++j)
             {
                 gainStep (group + j);
-                loudnessStep (group - lag + j);
+                loudnessStep (group - lag + j, std::false_type {});
             }
         if (group >= laneWidth)
             outputGroup (group - laneWidth);
@@ -238,7 +248,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     if (! run.isDeferred)
     {
         for (int i = weighed; i < n; ++i)
-            loudnessStep (i);
+            loudnessStep (i, std::true_type {});
         if (hasShelved)
             addEnergy (filters.finish());
         hasShelved = false;

@@ -87,6 +87,7 @@ struct ChunkRun
     float* out[2];
     double* pairs;           // per sample the output of both channels as doubles
     float* ditherOffsets[2]; // with dither: room for the offsets of the chunk per channel
+    double* averageSums;     // room for the moving average's sum at every sample of the chunk
     int n;
     float ceiling;
 
@@ -130,7 +131,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     double energy = run.blockEnergy;
     int count = run.blockCount;
     float smallestGain = run.smallestGain, outputPeak = run.outputPeak;
-    Lanes peaks = splat<Lanes> (0.0f);
+    Lanes peaks = splat<Lanes> (0.0f), smallestGains = splat<Lanes> (smallestGain);
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
 
@@ -142,11 +143,12 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         if (n > 0)
             run.ditherState = drawDitherOffsets<channels> (run.ditherState, run.ditherOffsets[0], run.ditherOffsets[1], n);
 
+    // The serial loop keeps only the moving average's running sum; the divisions that make the
+    // gains from the sums run a group at a time when the group's output is made.
+    double* __restrict const sums = run.averageSums;
     const auto gainStep = [&] (int i) __attribute__ ((always_inline))
     {
-        const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
-        gains[i] = gain;
-        smallestGain = minOf (smallestGain, gain);
+        sums[i] = average.pushToSum (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
@@ -177,7 +179,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
     {
-        const Lanes gain = loadAs<Lanes> (gains + i);
+        const Lanes gain = averagesOf (sums + i, average.length);
+        smallestGains = minOf (smallestGains, gain);
         const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, dither0 + i);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
@@ -223,7 +226,11 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
 
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
+    {
         gainStep (i);
+        gains[i] = MovingAverage::averageOf (sums[i], average.length);
+        smallestGain = minOf (smallestGain, gains[i]);
+    }
     for (int i = whole; i < n; ++i)
     {
         const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, dither0 + i);
@@ -261,7 +268,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.blockEnergy = energy;
     run.blockCount = count;
     run.completedCount = completedCount;
-    run.smallestGain = smallestGain;
+    run.smallestGain = minOf (smallestGain, smallestLane (smallestGains));
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
 }
 
@@ -327,6 +334,7 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     layout.dither = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
     layout.size = layout.dither + 2 * chunkRoom;
     workspace.assign (layout.size, 0.0f);
+    averageSums.assign (chunkRoom, 0.0);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole).
@@ -426,6 +434,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.pairs = pairs;
         run.ditherOffsets[0] = base + layout.dither;
         run.ditherOffsets[1] = base + layout.dither + (layout.size - layout.dither) / 2;
+        run.averageSums = averageSums.data();
         run.n = n;
         run.ceiling = call.ceiling;
         run.envelopes = EnvelopeLanes (slowEnvelope, gainEnvelope, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);

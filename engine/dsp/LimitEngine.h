@@ -142,6 +142,7 @@ private:
     std::vector<float> workspace;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
+    std::vector<double> averageSums;   // the moving average's sum at every sample of a chunk
 
     // The loudness meter runs two groups of samples behind the output, and may leave the last
     // two groups of a chunk to the next call when no 100 ms block completes in them: their

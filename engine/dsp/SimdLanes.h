@@ -34,6 +34,7 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef double Double2 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
 
 // Eight lanes fill an AVX2 register; Clang refuses 32-byte vectors by value in the default
 // build of a kernel, so there the kernels run on four.
@@ -137,6 +138,15 @@ RIR_LANES float largestLane (Lanes lanes) noexcept
     for (int l = 0; l < laneWidth; ++l)
         largest = maxOf (largest, lanes[l]);
     return largest;
+}
+
+/** The smallest lane, for gains (never -0 or NaN), where the order does not matter. */
+RIR_LANES float smallestLane (Lanes lanes) noexcept
+{
+    float smallest = lanes[0];
+    for (int l = 1; l < laneWidth; ++l)
+        smallest = minOf (smallest, lanes[l]);
+    return smallest;
 }
 
 template <int shift, int... lane>

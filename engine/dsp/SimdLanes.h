@@ -171,19 +171,22 @@ RIR_LANES Lanes runningMinima (Lanes v) noexcept
         return v;
 }
 
-/** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23:
-    truncation and the remainder x - trunc(x) are exact there, the remainder has the sign of x,
-    and the magnitude |trunc(x)| + (|remainder| >= 0.5) takes the sign of x back, so that -0.3
-    still gives -0. Unlike roundf it needs neither SSE4.1 nor a branch. */
+/** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^31:
+    truncates x moved away from zero by the float just below one half, then puts the sign of x
+    back, so that -0.3 still gives -0. With one half itself, a value just below a half would
+    round up in the addition; with the float below it, every float rounds as roundf does (checked
+    over all floats in that range). Unlike roundf it needs neither SSE4.1 nor a branch. */
 template <typename V>
 RIR_LANES V roundHalfAway (V x) noexcept
 {
-    const V whole = truncated (x);
-    const V up = select (absOf (x - whole) >= splat<V> (0.5f), splat<V> (1.0f), splat<V> (0.0f));
-    const V magnitude = absOf (whole) + up;   // never negative, so only the sign bit is added
+    constexpr float belowHalf = 0.49999997f;   // 0.5 - 2^-25
     if constexpr (std::is_same_v<V, float>)
-        return __builtin_copysignf (magnitude, x);
+        return __builtin_copysignf (truncated (x + __builtin_copysignf (belowHalf, x)), x);
     else
-        return reinterpret_cast<V> (bitsOf (magnitude) | (bitsOf (x) & std::numeric_limits<std::int32_t>::min()));
+    {
+        const auto sign = bitsOf (x) & std::numeric_limits<std::int32_t>::min();
+        const V away = x + reinterpret_cast<V> (bitsOf (splat<V> (belowHalf)) | sign);
+        return reinterpret_cast<V> (bitsOf (truncated (away)) | sign);
+    }
 }
 } // namespace limitdsp

@@ -108,8 +108,8 @@ struct ChunkRun
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
     lanes interleaved sample by sample with the K-weighting of the group before it (both
     channels side by side), which lies finished in the output by then. Neither chain waits for
-    the other, so the core runs them overlapped. The output of a group is computed in lanes as
-    soon as its gains are known. Per sample the arithmetic is that of the plain per-sample
+    the other, so the core runs them overlapped. The output of a group is computed in lanes during
+    the steps of the next group. Per sample the arithmetic is that of the plain per-sample
     limiter; only the order in which independent samples are worked on changes. */
 template <int channels, bool withDither, bool isAutoRelease>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
@@ -201,25 +201,34 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     constexpr int lag = loudnessLag;
     const bool hasPending = run.hasPending;
     const int firstWeighed = hasPending ? 0 : lag;   // the group whose steps weigh a first sample
+    const auto runSteps = [&] (int group, int from, int to, auto weighs, auto mayStart) __attribute__ ((always_inline))
+    {
+        for (int j = from; j < to; ++j)
+        {
+            gainStep (group + j);
+            if constexpr (decltype (weighs)::value)
+                loudnessStep (group - lag + j, mayStart);
+        }
+    };
+    // The output of a group is made halfway through the steps of the next one, when its gains
+    // are long known: there its work fills the gaps of both chains best (measured: made before
+    // or after the steps, or split in two, it holds the chains up longer).
+    constexpr int halfGroup = laneWidth / 2;
+    const auto runGroup = [&] (int group, auto weighs, auto mayStart) __attribute__ ((always_inline))
+    {
+        runSteps (group, 0, halfGroup, weighs, mayStart);
+        if (group >= laneWidth)
+            outputGroup (group - laneWidth);
+        runSteps (group, halfGroup, laneWidth, weighs, mayStart);
+    };
     for (int group = 0; group < whole; group += laneWidth)
     {
         if (group < firstWeighed)
-            for (int j = 0; j < laneWidth; ++j)
-                gainStep (group + j);
+            runGroup (group, std::false_type {}, std::false_type {});
         else if (group == firstWeighed)
-            for (int j = 0; j < laneWidth; ++j)
-            {
-                gainStep (group + j);
-                loudnessStep (group - lag + j, std::true_type {});
-            }
+            runGroup (group, std::true_type {}, std::true_type {});
         else
-            for (int j = 0; j < laneWidth; ++j)
-            {
-                gainStep (group + j);
-                loudnessStep (group - lag + j, std::false_type {});
-            }
-        if (group >= laneWidth)
-            outputGroup (group - laneWidth);
+            runGroup (group, std::true_type {}, std::false_type {});
     }
     if (whole > 0)
         outputGroup (whole - laneWidth);

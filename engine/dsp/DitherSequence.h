@@ -45,22 +45,6 @@ constexpr LcgJump lcgJump (int steps)
     return jump;
 }
 
-// The draws are worked on as the 32-bit numbers they are made of, scaled by 2^32: a power of
-// two changes no rounding, so min(u, largestDraw) and the difference of two draws are exactly
-// 2^-32 times their counterparts on the numbers, and the two scales fold into one multiply.
-constexpr float largestDrawNumber = largestDraw * 0x1p32f;   // largestDraw x 2^32, exact
-constexpr float drawNumberToOffset = drawScale * sixteenBitStep;   // 2^-32 x 2^-15, exact
-
-/** What the draws of a sample move it by, in full scale, from their 32-bit numbers n1 and n2
-    (as float, which may have rounded up to 2^32): the difference of the draws (each held below
-    1) times one step of the 16-bit grid. */
-template <typename V>
-RIR_LANES V ditherOffsetOfNumbers (V n1, V n2) noexcept
-{
-    const V most = splat<V> (largestDrawNumber);
-    return (minOf (most, n1) - minOf (most, n2)) * splat<V> (drawNumberToOffset);
-}
-
 /** A sample moved by its dither offset and rounded to the 16-bit grid. */
 template <typename V>
 RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
@@ -68,50 +52,81 @@ RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
     return roundHalfAway ((sample + offset) * splat<V> (sixteenBitSteps)) * splat<V> (sixteenBitStep);
 }
 
+// The draws are worked on as the 32-bit numbers U they are made of: a draw is float(U) times
+// 2^-32, and a power of two changes no rounding. Since the conversion to float never decreases
+// with U, min(float(U), largestDraw 2^32) is float(min(U, largestDrawNumber)), with the bound an
+// integer that float holds exactly; the difference of two draws times one step of the 16-bit
+// grid is then the difference of the held numbers times 2^-47.
+constexpr std::uint32_t largestDrawNumber = 0xFFFFFE00u;   // largestDraw x 2^32 = 2^32 - 2^9
+static_assert (static_cast<float> (largestDrawNumber) == largestDraw * 0x1p32f, "the bound is the largest draw");
+constexpr float drawNumberToOffset = drawScale * sixteenBitStep;   // 2^-32 x 2^-15, exact
+
 // The generator in 64-bit integer lanes, as many as fill the width of the float lanes; a group
-// of float lanes takes several of them.
+// of float lanes takes two of them.
 constexpr int streamWidth = static_cast<int> (sizeof (Lanes) / sizeof (std::uint64_t));
 constexpr int streamsPerGroup = laneWidth / streamWidth;
 static_assert (streamsPerGroup == 2, "a group of float lanes takes two streams");
 typedef std::uint64_t Streams __attribute__ ((vector_size (sizeof (Lanes))));
-typedef double StreamDoubles __attribute__ ((vector_size (sizeof (Lanes))));
-typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
-
-// An integer below 2^52 OR-ed into the bits of 2^52 gives the double 2^52 + that integer
-// exactly: integer lanes become doubles without a 64-bit conversion instruction.
-constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ULL;
-constexpr double twoTo52 = 0x1p52;
+typedef std::uint32_t DrawNumbers __attribute__ ((vector_size (sizeof (Lanes))));
 
 // The streams hold each state shifted up by 16 bits, into the top 48 bits of the lane: the
-// arithmetic modulo 2^64 is then the generator's modulo 2^48 with no mask, and a draw's bits
-// 16..47 are the top 32 bits of the lane.
+// arithmetic modulo 2^64 is then the generator's modulo 2^48 with no mask, and a draw's 32-bit
+// number (bits 16..47 of the state) is the upper half of the lane.
 constexpr int stateShift = 64 - 48;
-constexpr int drawNumberShift = 32;
 
-typedef double GroupDoubles __attribute__ ((vector_size (2 * sizeof (Lanes))));
-
-/** The 32-bit numbers of the draws of the shifted states in the lanes, exact as doubles. */
-RIR_LANES StreamDoubles drawNumbersOfStates (Streams shiftedStates) noexcept
+/** The sample of a group that lane k of stream h draws for. The upper halves of two streams are
+    gathered by a shuffle that works within each 128-bit half of the registers, two lanes from
+    each stream at a time; the samples are laid out so that the shuffle puts them in order. */
+constexpr int sampleOfStreamLane (int h, int k)
 {
-    const Streams biased = (shiftedStates >> drawNumberShift) | twoTo52Bits;
-    StreamDoubles value;
-    std::memcpy (&value, &biased, sizeof value);
-    return value - twoTo52;
+    return (k % 2) + 2 * h + 4 * (k / 2);
 }
+
+constexpr bool streamLanesCoverGroup()
+{
+    bool seen[laneWidth] = {};
+    for (int h = 0; h < streamsPerGroup; ++h)
+        for (int k = 0; k < streamWidth; ++k)
+            seen[sampleOfStreamLane (h, k)] = true;
+    for (bool isSeen : seen)
+        if (! isSeen)
+            return false;
+    return true;
+}
+static_assert (streamLanesCoverGroup(), "the stream lanes draw for every sample of a group once");
 
 template <int... lane>
-RIR_LANES GroupDoubles joined (StreamDoubles low, StreamDoubles high, std::integer_sequence<int, lane...>) noexcept
+RIR_LANES DrawNumbers upperHalves (Streams first, Streams second, std::integer_sequence<int, lane...>) noexcept
 {
-    return __builtin_shufflevector (low, high, lane...);
+    // Output lane q takes, within its 128-bit half, the upper halves of two lanes of the first
+    // stream, then of two of the second (the order sampleOfStreamLane sets).
+    // Shuffled as floats: one shuffle instruction of the float domain does it, where the
+    // integer domain has none.
+    return reinterpret_cast<DrawNumbers> (
+        __builtin_shufflevector (reinterpret_cast<Lanes> (first), reinterpret_cast<Lanes> (second),
+                                 ((lane % 4 < 2 ? 0 : laneWidth) + (lane / 4) * 4 + 2 * (lane % 2) + 1)...));
 }
 
-/** The draw numbers of a group of lanes of one list, from its two streams, as floats: the one
-    rounding is that of the conversion to float, as in drand48's draw. */
+/** The draws of a group of lanes of one list, from its two streams, as their 32-bit numbers held
+    to largestDrawNumber and converted to float. An unsigned 32-bit number becomes float as its
+    upper 16 bits times 2^16 plus its lower 16 bits: both exact, so the one rounding is that of
+    the sum, the correct rounding of the number, as in drand48's draw. */
 RIR_LANES Lanes drawNumbersOfGroup (const Streams (&list)[2]) noexcept
 {
-    return __builtin_convertvector (joined (drawNumbersOfStates (list[0]), drawNumbersOfStates (list[1]),
-                                            std::make_integer_sequence<int, laneWidth>()),
-                                    Lanes);
+    constexpr std::uint32_t lowerBits = 0xFFFFu;
+    constexpr float upperWeight = 65536.0f;
+    DrawNumbers numbers = upperHalves (list[0], list[1], std::make_integer_sequence<int, laneWidth>());
+    numbers = minOf (numbers, DrawNumbers {} + largestDrawNumber);
+    const auto upper = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers >> 16), Lanes);
+    const auto lower = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers & lowerBits), Lanes);
+    return upper * splat<Lanes> (upperWeight) + lower;
+}
+
+/** What the draws of a sample move it by, in full scale, from their held numbers (see
+    drawNumbersOfGroup): the difference of the draws times one step of the 16-bit grid. */
+RIR_LANES Lanes ditherOffsetOfNumbers (Lanes n1, Lanes n2) noexcept
+{
+    return (n1 - n2) * splat<Lanes> (drawNumberToOffset);
 }
 
 /** The dither of one channel of `channels` (1 or 2) a group of lanes at a time: one generator
@@ -123,8 +138,9 @@ struct DitherLanes
 {
     static constexpr int lists = 2 * channels;
 
-    /** The jumps from the state before a run to the first draw of each list and lane: lane k of
-        list l starts at draw lists * k + l + 1. */
+    /** The jumps from the state before a run to the first draw of each list and lane, stream
+        after stream: lane k of stream h of list l draws for sample s = sampleOfStreamLane (h, k)
+        and starts at draw lists * s + l + 1. */
     struct StartJumps
     {
         std::uint64_t multiplier[lists][laneWidth] = {}, increment[lists][laneWidth] = {};
@@ -134,12 +150,13 @@ struct DitherLanes
     {
         StartJumps jumps;
         for (int l = 0; l < lists; ++l)
-            for (int k = 0; k < laneWidth; ++k)
-            {
-                const LcgJump jump = lcgJump (lists * k + l + 1);
-                jumps.multiplier[l][k] = jump.multiplier;
-                jumps.increment[l][k] = jump.increment;
-            }
+            for (int h = 0; h < streamsPerGroup; ++h)
+                for (int k = 0; k < streamWidth; ++k)
+                {
+                    const LcgJump jump = lcgJump (lists * sampleOfStreamLane (h, k) + l + 1);
+                    jumps.multiplier[l][h * streamWidth + k] = jump.multiplier;
+                    jumps.increment[l][h * streamWidth + k] = jump.increment;
+                }
         return jumps;
     }
 
@@ -177,7 +194,9 @@ struct DitherLanes
         std::uint64_t states[laneWidth];
         std::memcpy (states, &second[0], sizeof (Streams));
         std::memcpy (states + streamWidth, &second[1], sizeof (Streams));
-        return states[used - 1] >> stateShift;
+        const int sample = used - 1;
+        const int h = (sample / 2) % 2, k = (sample % 2) + 2 * (sample / 4);
+        return states[h * streamWidth + k] >> stateShift;
     }
 
     /** Stores the dither offsets of the group the streams stand at and moves the streams on to

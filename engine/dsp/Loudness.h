@@ -8,6 +8,7 @@
 #include "engine/dsp/SimdLanes.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace limitdsp
@@ -109,7 +110,9 @@ struct KWeightingPipe
     {
         const Double4 y = run (__builtin_shufflevector (x, shelved, 0, 1, 2, 3));
         shelved = __builtin_shufflevector (y, y, 0, 1);
-        const Double2 weighted = __builtin_shufflevector (y, y, 2, 3);
+        // The upper half as a half: one extraction, where a lane permute takes two operations.
+        Double2 weighted;
+        std::memcpy (&weighted, reinterpret_cast<const char*> (&y) + sizeof weighted, sizeof weighted);
         return weighted * weighted;
     }
 

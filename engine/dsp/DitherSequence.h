@@ -18,8 +18,7 @@ constexpr std::uint64_t lcgMultiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t lcgIncrement = 0xBULL;
 constexpr std::uint64_t lcgMask = (std::uint64_t { 1 } << 48) - 1;
 constexpr std::uint64_t ditherSeed = 1234;      // the state after prepare()
-constexpr int drawShift = 16;                   // a draw is bits 16..47 of the state ...
-constexpr float drawScale = 0x1p-32f;           // ... over 2^32
+constexpr float drawScale = 0x1p-32f;           // a draw is bits 16..47 of the state over 2^32
 
 // The float just below 1 by two units in the last place: a draw whose conversion rounded up to
 // exactly 1 is pulled back below it.
@@ -82,18 +81,20 @@ constexpr int sampleOfStreamLane (int h, int k)
     return (k % 2) + 2 * h + 4 * (k / 2);
 }
 
-constexpr bool streamLanesCoverGroup()
+/** Where sample s of a group is drawn: stream h, lane k, as h * streamWidth + k. */
+constexpr int streamLaneOfSample (int s)
 {
-    bool seen[laneWidth] = {};
-    for (int h = 0; h < streamsPerGroup; ++h)
-        for (int k = 0; k < streamWidth; ++k)
-            seen[sampleOfStreamLane (h, k)] = true;
-    for (bool isSeen : seen)
-        if (! isSeen)
+    return ((s / 2) % 2) * streamWidth + (s % 2) + 2 * (s / 4);
+}
+
+constexpr bool streamLanesDrawEverySample()
+{
+    for (int s = 0; s < laneWidth; ++s)
+        if (sampleOfStreamLane (streamLaneOfSample (s) / streamWidth, streamLaneOfSample (s) % streamWidth) != s)
             return false;
     return true;
 }
-static_assert (streamLanesCoverGroup(), "the stream lanes draw for every sample of a group once");
+static_assert (streamLanesDrawEverySample(), "every sample of a group is drawn by one stream lane");
 
 template <int... lane>
 RIR_LANES DrawNumbers upperHalves (Streams first, Streams second, std::integer_sequence<int, lane...>) noexcept
@@ -113,11 +114,12 @@ RIR_LANES DrawNumbers upperHalves (Streams first, Streams second, std::integer_s
     the sum, the correct rounding of the number, as in drand48's draw. */
 RIR_LANES Lanes drawNumbersOfGroup (const Streams (&list)[2]) noexcept
 {
-    constexpr std::uint32_t lowerBits = 0xFFFFu;
-    constexpr float upperWeight = 65536.0f;
+    constexpr int halfBits = 16;
+    constexpr std::uint32_t lowerBits = (1u << halfBits) - 1;
+    constexpr float upperWeight = 1u << halfBits;
     DrawNumbers numbers = upperHalves (list[0], list[1], std::make_integer_sequence<int, laneWidth>());
     numbers = minOf (numbers, DrawNumbers {} + largestDrawNumber);
-    const auto upper = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers >> 16), Lanes);
+    const auto upper = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers >> halfBits), Lanes);
     const auto lower = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers & lowerBits), Lanes);
     return upper * splat<Lanes> (upperWeight) + lower;
 }
@@ -194,9 +196,7 @@ struct DitherLanes
         std::uint64_t states[laneWidth];
         std::memcpy (states, &second[0], sizeof (Streams));
         std::memcpy (states + streamWidth, &second[1], sizeof (Streams));
-        const int sample = used - 1;
-        const int h = (sample / 2) % 2, k = (sample % 2) + 2 * (sample / 4);
-        return states[h * streamWidth + k] >> stateShift;
+        return states[streamLaneOfSample (used - 1)] >> stateShift;
     }
 
     /** Stores the dither offsets of the group the streams stand at and moves the streams on to

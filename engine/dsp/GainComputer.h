@@ -53,8 +53,8 @@ struct EnvelopeLanes
         // is the plain recursion.
         // The window minima and both envelopes are never NaN nor negative (not even -0: a sum
         // in round-to-nearest is -0 only when both terms are), and for such floats the bits,
-        // read as integers, order and compare exactly as the values do; integer comparisons
-        // leave the floating-point adders to the recursions.
+        // read as integers, order and compare exactly as the values do. Integer comparisons run
+        // on more of the vector units than float ones and hold up the recursions less (measured).
         const Float4 slowNext = slow + (c - slow) * select (bitsOf (slow) > bitsOf (c), fall, rise);
         slow = select (bitsOf (slowNext) == bitsOf (slow), c, slowNext);
 
@@ -119,16 +119,17 @@ RIR_LANES Float8 joinedHalves (Float4 low, Float4 high, std::integer_sequence<in
 template <typename V = Lanes>
 RIR_LANES V averagesOf (const double* sums, int length) noexcept
 {
-    const auto four = [&] (int h) __attribute__ ((always_inline))
+    constexpr int four = 4;
+    const auto averagesFrom = [&] (int first) __attribute__ ((always_inline))
     {
         Double4 s;
-        std::memcpy (&s, sums + h, sizeof s);
+        std::memcpy (&s, sums + first, sizeof s);
         return MovingAverage::averageOf (s, length);
     };
     if constexpr (sizeof (V) == sizeof (Float4))
-        return four (0);
+        return averagesFrom (0);
     else
-        return joinedHalves (four (0), four (4), std::make_integer_sequence<int, 8>());
+        return joinedHalves (averagesFrom (0), averagesFrom (four), std::make_integer_sequence<int, 2 * four>());
 }
 
 /** The gain computer for every sample of the chunk: writes the applied gains and returns the

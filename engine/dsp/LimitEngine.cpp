@@ -340,8 +340,9 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
-    layout.dither = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
-    layout.size = layout.dither + 2 * chunkRoom;
+    layout.dither[0] = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    layout.dither[1] = layout.dither[0] + chunkRoom;
+    layout.size = layout.dither[1] + chunkRoom;
     workspace.assign (layout.size, 0.0f);
     averageSums.assign (chunkRoom, 0.0);
 
@@ -441,8 +442,8 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         run.out[0] = channels[0];
         run.out[1] = channels[nCh - 1];
         run.pairs = pairs;
-        run.ditherOffsets[0] = base + layout.dither;
-        run.ditherOffsets[1] = base + layout.dither + (layout.size - layout.dither) / 2;
+        run.ditherOffsets[0] = base + layout.dither[0];
+        run.ditherOffsets[1] = base + layout.dither[1];
         run.averageSums = averageSums.data();
         run.n = n;
         run.ceiling = call.ceiling;

@@ -116,9 +116,9 @@ private:
         prepare(). Every part has lanePadding floats of room past the longest chunk. */
     struct WorkspaceLayout
     {
-        std::size_t gains = 0;        // the applied gains of the chunk
+        std::size_t gains = 0;        // the applied gains of the samples after the last whole group
         std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
-        std::size_t dither = 0;       // the dither offsets of the chunk, channel 0 then channel 1
+        std::size_t dither[2] = {};   // the dither offsets of the chunk, per channel
         std::size_t size = 0;
     };
     WorkspaceLayout layout;

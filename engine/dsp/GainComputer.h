@@ -51,12 +51,8 @@ struct EnvelopeLanes
         // of its target for good: an update that leaves an envelope unchanged lands on its
         // target instead (where it already is there, that changes nothing). Every other update
         // is the plain recursion.
-        // The window minima and both envelopes are never NaN nor negative (not even -0: a sum
-        // in round-to-nearest is -0 only when both terms are), and for such floats the bits,
-        // read as integers, order and compare exactly as the values do. Integer comparisons run
-        // on more of the vector units than float ones and hold up the recursions less (measured).
-        const Float4 slowNext = slow + (c - slow) * select (bitsOf (slow) > bitsOf (c), fall, rise);
-        slow = select (bitsOf (slowNext) == bitsOf (slow), c, slowNext);
+        const Float4 slowNext = slow + (c - slow) * select (slow > c, fall, rise);
+        slow = select (slowNext == slow, c, slowNext);
 
         Float4 target;
         if constexpr (isAutoRelease == 1)
@@ -66,8 +62,7 @@ struct EnvelopeLanes
         else
             target = select (followSlow, minOf (slow, c), c);
         const Float4 released = gain + (target - gain) * release;
-        gain = select (bitsOf (gain) > bitsOf (c), c,   // instant attack
-                       select (bitsOf (released) == bitsOf (gain), target, released));
+        gain = select (gain > c, c, select (released == gain, target, released));   // instant attack
         return gain[0];
     }
 };

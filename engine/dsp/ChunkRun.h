@@ -13,10 +13,12 @@ namespace limitdsp
 {
 struct ChunkRun
 {
-    // Where the chunk lies: lowest and gains are fixed by prepare(), pairs moves on with the
-    // pending samples, the rest is set for every call.
+    // Where the chunk lies: lowest, gains, ditherOffsets and averageSums are fixed by prepare(),
+    // pairs moves on with the pending samples, the rest is set for every call.
     const float* lowest = nullptr;
     float* gains = nullptr;
+    float* ditherOffsets[2] = {};    // with dither: room for the offsets of the chunk per channel
+    double* averageSums = nullptr;   // room for the moving average's sum at every sample of the chunk
     const float* delayed[2] = {};
     float* out[2] = {};
     double* pairs = nullptr;   // per sample the output of both channels as doubles

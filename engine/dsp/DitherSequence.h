@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace limitdsp
 {
@@ -17,8 +18,7 @@ constexpr std::uint64_t lcgMultiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t lcgIncrement = 0xBULL;
 constexpr std::uint64_t lcgMask = (std::uint64_t { 1 } << 48) - 1;
 constexpr std::uint64_t ditherSeed = 1234;      // the state after prepare()
-constexpr int drawShift = 16;                   // a draw is bits 16..47 of the state ...
-constexpr float drawScale = 0x1p-32f;           // ... over 2^32
+constexpr float drawScale = 0x1p-32f;           // a draw is bits 16..47 of the state over 2^32
 
 // The float just below 1 by two units in the last place: a draw whose conversion rounded up to
 // exactly 1 is pulled back below it.
@@ -44,21 +44,6 @@ constexpr LcgJump lcgJump (int steps)
     return jump;
 }
 
-/** A draw in 0..1: bits 16..47 of the state, converted to float (which may round up to 1). */
-inline float drawFromState (std::uint64_t state) noexcept
-{
-    return static_cast<float> (static_cast<std::uint32_t> (state >> drawShift)) * drawScale;
-}
-
-/** What the draws u1 and u2 of a sample move it by, in full scale: their difference (each held
-    below 1) times one step of the 16-bit grid. */
-template <typename V>
-RIR_LANES V ditherOffset (V u1, V u2) noexcept
-{
-    const V most = splat<V> (largestDraw);
-    return (minOf (u1, most) - minOf (u2, most)) * splat<V> (sixteenBitStep);
-}
-
 /** A sample moved by its dither offset and rounded to the 16-bit grid. */
 template <typename V>
 RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
@@ -66,41 +51,98 @@ RIR_LANES V ditherTo16Bits (V sample, V offset) noexcept
     return roundHalfAway ((sample + offset) * splat<V> (sixteenBitSteps)) * splat<V> (sixteenBitStep);
 }
 
+// The draws are worked on as the 32-bit numbers U they are made of: a draw is float(U) times
+// 2^-32, and a power of two changes no rounding. Since the conversion to float never decreases
+// with U, min(float(U), largestDraw 2^32) is float(min(U, largestDrawNumber)), with the bound an
+// integer that float holds exactly; the difference of two draws times one step of the 16-bit
+// grid is then the difference of the held numbers times 2^-47.
+constexpr std::uint32_t largestDrawNumber = 0xFFFFFE00u;   // largestDraw x 2^32 = 2^32 - 2^9
+static_assert (static_cast<float> (largestDrawNumber) == largestDraw * 0x1p32f, "the bound is the largest draw");
+constexpr float drawNumberToOffset = drawScale * sixteenBitStep;   // 2^-32 x 2^-15, exact
+
 // The generator in 64-bit integer lanes, as many as fill the width of the float lanes; a group
-// of float lanes takes several of them.
+// of float lanes takes two of them.
 constexpr int streamWidth = static_cast<int> (sizeof (Lanes) / sizeof (std::uint64_t));
 constexpr int streamsPerGroup = laneWidth / streamWidth;
+static_assert (streamsPerGroup == 2, "a group of float lanes takes two streams");
 typedef std::uint64_t Streams __attribute__ ((vector_size (sizeof (Lanes))));
-typedef double StreamDoubles __attribute__ ((vector_size (sizeof (Lanes))));
-typedef float StreamDraws __attribute__ ((vector_size (sizeof (Lanes) / 2)));
+typedef std::uint32_t DrawNumbers __attribute__ ((vector_size (sizeof (Lanes))));
 
-// An integer below 2^52 OR-ed into the bits of 2^52 gives the double 2^52 + that integer
-// exactly: integer lanes become doubles without a 64-bit conversion instruction.
-constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ULL;
-constexpr double twoTo52 = 0x1p52;
+// The streams hold each state shifted up by 16 bits, into the top 48 bits of the lane: the
+// arithmetic modulo 2^64 is then the generator's modulo 2^48 with no mask, and a draw's 32-bit
+// number (bits 16..47 of the state) is the upper half of the lane.
+constexpr int stateShift = 64 - 48;
 
-/** The draws of the states in the lanes, as drawFromState gives them: bits 16..47 (below 2^32)
-    are exact as a double, the scale by 2^-32 is exact, and the one rounding to float is that of
-    the float conversion of the 32-bit number. */
-RIR_LANES StreamDraws drawsOfStates (Streams states) noexcept
+/** The sample of a group that lane k of stream h draws for. The upper halves of two streams are
+    gathered by a shuffle that works within each 128-bit half of the registers, two lanes from
+    each stream at a time; the samples are laid out so that the shuffle puts them in order. */
+constexpr int sampleOfStreamLane (int h, int k)
 {
-    const Streams biased = (states >> drawShift) | twoTo52Bits;
-    StreamDoubles value;
-    std::memcpy (&value, &biased, sizeof value);
-    return __builtin_convertvector ((value - twoTo52) * static_cast<double> (drawScale), StreamDraws);
+    return (k % 2) + 2 * h + 4 * (k / 2);
 }
 
-/** The dither of `channels` channels (1 or 2) a group of lanes at a time: one generator stream
-    per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws of the
-    others, so that the draws are those of the serial sequence. Integer work in vector lanes that
-    needs nothing from the signal. */
+/** Where sample s of a group is drawn: stream h, lane k, as h * streamWidth + k. */
+constexpr int streamLaneOfSample (int s)
+{
+    return ((s / 2) % 2) * streamWidth + (s % 2) + 2 * (s / 4);
+}
+
+constexpr bool streamLanesDrawEverySample()
+{
+    for (int s = 0; s < laneWidth; ++s)
+        if (sampleOfStreamLane (streamLaneOfSample (s) / streamWidth, streamLaneOfSample (s) % streamWidth) != s)
+            return false;
+    return true;
+}
+static_assert (streamLanesDrawEverySample(), "every sample of a group is drawn by one stream lane");
+
+template <int... lane>
+RIR_LANES DrawNumbers upperHalves (Streams first, Streams second, std::integer_sequence<int, lane...>) noexcept
+{
+    // Output lane q takes, within its 128-bit half, the upper halves of two lanes of the first
+    // stream, then of two of the second (the order sampleOfStreamLane sets).
+    // Shuffled as floats: one shuffle instruction of the float domain does it, where the
+    // integer domain has none.
+    return reinterpret_cast<DrawNumbers> (
+        __builtin_shufflevector (reinterpret_cast<Lanes> (first), reinterpret_cast<Lanes> (second),
+                                 ((lane % 4 < 2 ? 0 : laneWidth) + (lane / 4) * 4 + 2 * (lane % 2) + 1)...));
+}
+
+/** The draws of a group of lanes of one list, from its two streams, as their 32-bit numbers held
+    to largestDrawNumber and converted to float. An unsigned 32-bit number becomes float as its
+    upper 16 bits times 2^16 plus its lower 16 bits: both exact, so the one rounding is that of
+    the sum, the correct rounding of the number, as in drand48's draw. */
+RIR_LANES Lanes drawNumbersOfGroup (const Streams (&list)[2]) noexcept
+{
+    constexpr int halfBits = 16;
+    constexpr std::uint32_t lowerBits = (1u << halfBits) - 1;
+    constexpr float upperWeight = 1u << halfBits;
+    DrawNumbers numbers = upperHalves (list[0], list[1], std::make_integer_sequence<int, laneWidth>());
+    numbers = minOf (numbers, DrawNumbers {} + largestDrawNumber);
+    const auto upper = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers >> halfBits), Lanes);
+    const auto lower = __builtin_convertvector (reinterpret_cast<decltype (bitsOf (Lanes {}))> (numbers & lowerBits), Lanes);
+    return upper * splat<Lanes> (upperWeight) + lower;
+}
+
+/** What the draws of a sample move it by, in full scale, from their held numbers (see
+    drawNumbersOfGroup): the difference of the draws times one step of the 16-bit grid. */
+RIR_LANES Lanes ditherOffsetOfNumbers (Lanes n1, Lanes n2) noexcept
+{
+    return (n1 - n2) * splat<Lanes> (drawNumberToOffset);
+}
+
+/** The dither of one channel of `channels` (1 or 2) a group of lanes at a time: one generator
+    stream per list (u1, u2 of channel 0, then of channel 1) and lane, each jumping over the draws
+    of the others, so that the draws are those of the serial sequence. A channel at a time keeps
+    the streams and their constants within the sixteen vector registers of x86-64. */
 template <int channels>
 struct DitherLanes
 {
     static constexpr int lists = 2 * channels;
 
-    /** The jumps from the state before a run to the first draw of each list and lane: lane k of
-        list l starts at draw lists * k + l + 1. */
+    /** The jumps from the state before a run to the first draw of each list and lane, stream
+        after stream: lane k of stream h of list l draws for sample s = sampleOfStreamLane (h, k)
+        and starts at draw lists * s + l + 1. */
     struct StartJumps
     {
         std::uint64_t multiplier[lists][laneWidth] = {}, increment[lists][laneWidth] = {};
@@ -110,17 +152,17 @@ struct DitherLanes
     {
         StartJumps jumps;
         for (int l = 0; l < lists; ++l)
-            for (int k = 0; k < laneWidth; ++k)
-            {
-                const LcgJump jump = lcgJump (lists * k + l + 1);
-                jumps.multiplier[l][k] = jump.multiplier;
-                jumps.increment[l][k] = jump.increment;
-            }
+            for (int h = 0; h < streamsPerGroup; ++h)
+                for (int k = 0; k < streamWidth; ++k)
+                {
+                    const LcgJump jump = lcgJump (lists * sampleOfStreamLane (h, k) + l + 1);
+                    jumps.multiplier[l][h * streamWidth + k] = jump.multiplier;
+                    jumps.increment[l][h * streamWidth + k] = jump.increment;
+                }
         return jumps;
     }
 
-    Streams streams[lists][streamsPerGroup];
-    std::uint64_t lastDraw;   // the state of the last draw made
+    Streams first[streamsPerGroup], second[streamsPerGroup];   // the lists of u1 and of u2
 
     RIR_LANES static Streams streamsAt (const std::uint64_t* p) noexcept
     {
@@ -129,37 +171,67 @@ struct DitherLanes
         return v;
     }
 
-    /** The streams of the draws after `state`. */
-    RIR_LANES explicit DitherLanes (std::uint64_t state) noexcept : lastDraw (state)
+    RIR_LANES static Streams startOf (std::uint64_t state, int list, int h) noexcept
     {
         static constexpr StartJumps start = startJumps();
-        for (int l = 0; l < lists; ++l)
-            for (int h = 0; h < streamsPerGroup; ++h)
-                streams[l][h] = (state * streamsAt (start.multiplier[l] + h * streamWidth)
-                                 + streamsAt (start.increment[l] + h * streamWidth)) & lcgMask;
+        return ((state * streamsAt (start.multiplier[list] + h * streamWidth)
+                 + streamsAt (start.increment[list] + h * streamWidth)) & lcgMask) << stateShift;
     }
 
-    /** The dither offsets of the next `used` samples (1..laneWidth) of both channels; the lanes
-        past `used` are drawn but not counted in lastDraw. */
-    RIR_LANES void next (Lanes& offset0, Lanes& offset1, int used = laneWidth) noexcept
+    /** The streams of channel `channel`'s draws after `state`. */
+    RIR_LANES DitherLanes (std::uint64_t state, int channel) noexcept
+    {
+        for (int h = 0; h < streamsPerGroup; ++h)
+        {
+            first[h] = startOf (state, 2 * channel, h);
+            second[h] = startOf (state, 2 * channel + 1, h);
+        }
+    }
+
+    /** The state of the u2 draw of sample `used` - 1 (1..laneWidth) of the group the streams
+        stand at: of the last channel, the last draw of the sample. */
+    RIR_LANES std::uint64_t stateOfSample (int used) const noexcept
+    {
+        // Copied out first: an index that is not a constant would keep the streams in memory.
+        std::uint64_t states[laneWidth];
+        std::memcpy (states, &second[0], sizeof (Streams));
+        std::memcpy (states + streamWidth, &second[1], sizeof (Streams));
+        return states[streamLaneOfSample (used - 1)] >> stateShift;
+    }
+
+    /** Stores the dither offsets of the group the streams stand at and moves the streams on to
+        the next group. */
+    RIR_LANES void next (float* offsets) noexcept
     {
         constexpr LcgJump groupJump = lcgJump (lists * laneWidth);
-        float offsets[2][laneWidth];
-        for (int ch = 0; ch < channels; ++ch)
-            for (int h = 0; h < streamsPerGroup; ++h)
-            {
-                const StreamDraws offset = ditherOffset (drawsOfStates (streams[2 * ch][h]),
-                                                         drawsOfStates (streams[2 * ch + 1][h]));
-                std::memcpy (offsets[ch] + h * streamWidth, &offset, sizeof offset);
-            }
-        offset0 = loadAs<Lanes> (offsets[0]);
-        if constexpr (channels == 2)
-            offset1 = loadAs<Lanes> (offsets[1]);
-        const int lane = used - 1;
-        lastDraw = streams[lists - 1][lane / streamWidth][lane % streamWidth];
-        for (auto& list : streams)
-            for (auto& stream : list)
-                stream = (stream * groupJump.multiplier + groupJump.increment) & lcgMask;
+        constexpr std::uint64_t shiftedIncrement = groupJump.increment << stateShift;
+        storeTo (offsets, ditherOffsetOfNumbers (drawNumbersOfGroup (first), drawNumbersOfGroup (second)));
+        for (int h = 0; h < streamsPerGroup; ++h)
+        {
+            first[h] = first[h] * groupJump.multiplier + shiftedIncrement;
+            second[h] = second[h] * groupJump.multiplier + shiftedIncrement;
+        }
     }
 };
+
+/** The dither offsets of n > 0 samples of `channels` channels after `state` (whole groups of
+    lanes, so up to lanePadding past n); returns the state of the last draw of sample n - 1,
+    which the next call goes on from. The draws depend on nothing in the signal, so they are
+    made in a pass of their own, with the streams in registers, ahead of the serial chains. */
+template <int channels>
+RIR_LANES std::uint64_t drawDitherOffsets (std::uint64_t state, float* offsets0, float* offsets1, int n) noexcept
+{
+    float* const offsets[2] = { offsets0, offsets1 };
+    std::uint64_t last = state;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        DitherLanes<channels> dither (state, ch);
+        int i = 0;
+        for (; i + laneWidth < n; i += laneWidth)
+            dither.next (offsets[ch] + i);
+        last = dither.stateOfSample (n - i);
+        dither.next (offsets[ch] + i);
+    }
+    return last;
+}
 } // namespace limitdsp

@@ -6,6 +6,10 @@
 
 #include "engine/dsp/SimdLanes.h"
 
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 namespace limitdsp
 {
 /** The envelopes and the moving average between calls. */
@@ -71,16 +75,57 @@ struct MovingAverage
     int index;
     int length;
 
-    /** Adds a gain, drops the one d samples older and returns the average. */
-    RIR_LANES float push (float gain) noexcept
+    /** Adds a gain, drops the one d samples older and returns the sum. */
+    RIR_LANES double pushToSum (float gain) noexcept
     {
         const double widened = static_cast<double> (gain);
         sum = (widened - ring[index]) + sum;
         ring[index] = widened;
         index = index + 1 == length ? 0 : index + 1;
+        return sum;
+    }
+
+    /** Adds a gain, drops the one d samples older and returns the average. */
+    RIR_LANES float push (float gain) noexcept
+    {
+        return averageOf (pushToSum (gain), length);
+    }
+
+    /** The average of d gains from their sum, for one sample or for four. */
+    RIR_LANES static float averageOf (double sum, int length) noexcept
+    {
         return static_cast<float> (sum / static_cast<double> (length));
     }
+
+    RIR_LANES static Float4 averageOf (Double4 sums, int length) noexcept
+    {
+        return __builtin_convertvector (sums / static_cast<double> (length), Float4);
+    }
 };
+
+template <int... lane>
+RIR_LANES Float8 joinedHalves (Float4 low, Float4 high, std::integer_sequence<int, lane...>) noexcept
+{
+    return __builtin_shufflevector (low, high, lane...);
+}
+
+/** The averages of a group of lanes from their sums, four at a time: the divisions and
+    conversions need nothing from the serial chain but the sums, so they run in lanes. */
+template <typename V = Lanes>
+RIR_LANES V averagesOf (const double* sums, int length) noexcept
+{
+    constexpr int four = 4;
+    const auto averagesFrom = [&] (int first) __attribute__ ((always_inline))
+    {
+        Double4 s;
+        std::memcpy (&s, sums + first, sizeof s);
+        return MovingAverage::averageOf (s, length);
+    };
+    if constexpr (sizeof (V) == sizeof (Float4))
+        return averagesFrom (0);
+    else
+        return joinedHalves (averagesFrom (0), averagesFrom (four), std::make_integer_sequence<int, 2 * four>());
+}
 
 /** The gain computer for every sample of the chunk: writes the applied gains and returns the
     smallest. */

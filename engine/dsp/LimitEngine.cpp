@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 using namespace limitdsp;
 
@@ -39,13 +40,13 @@ static_assert (shortestLookahead + detectorDelay >= historyLength - 1,
                "the detector's history must lie inside the delayed samples in front of the chunk");
 
 /** One output sample: the delayed sample times the gain, held within the ceiling and, with
-    dither, moved to the 16-bit grid by the sample's dither offset. */
+    dither, moved to the 16-bit grid by the sample's dither offset (read only with dither). */
 template <bool dither, typename V>
-RIR_LANES V outputSample (V delayed, V gain, V ceiling, V ditherOffset) noexcept
+RIR_LANES V outputSample (V delayed, V gain, V ceiling, const float* ditherOffset) noexcept
 {
     const V o = minOf (maxOf (delayed * gain, -ceiling), ceiling);
     if constexpr (dither)
-        return ditherTo16Bits (o, ditherOffset);
+        return ditherTo16Bits (o, loadAs<V> (ditherOffset));
     else
         return o;
 }
@@ -85,8 +86,8 @@ constexpr int pairsSlack = 256;
 /** The whole chunk in one loop that carries both serial chains: the envelopes of a group of
     lanes interleaved sample by sample with the K-weighting of the group before it (both
     channels side by side), which lies finished in the output by then. Neither chain waits for
-    the other, so the core runs them overlapped. The output of a group is computed in lanes as
-    soon as its gains are known. Per sample the arithmetic is that of the plain per-sample
+    the other, so the core runs them overlapped. The output of a group is computed in lanes during
+    the steps of the next group. Per sample the arithmetic is that of the plain per-sample
     limiter; only the order in which independent samples are worked on changes. */
 template <int channels, bool withDither, bool isAutoRelease>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
@@ -108,20 +109,24 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     double energy = run.blockEnergy;
     int count = run.blockCount;
     float smallestGain = run.smallestGain, outputPeak = run.outputPeak;
-    Lanes peaks = splat<Lanes> (0.0f);
+    Lanes peaks = splat<Lanes> (0.0f), smallestGains = splat<Lanes> (smallestGain);
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
 
-    // The dither is drawn a group at a time in integer lanes, beside the envelopes, when the
-    // output of the group is computed.
-    DitherLanes<channels> dither (run.ditherState);
-    Lanes offsets0 = splat<Lanes> (0.0f), offsets1 = offsets0;
+    // The dither offsets of the whole chunk first: drawn beside the envelopes, the generator's
+    // streams would take the registers the serial chains need.
+    const float* const dither0 = run.ditherOffsets[0];
+    const float* const dither1 = run.ditherOffsets[1];
+    if constexpr (withDither)
+        if (n > 0)
+            run.ditherState = drawDitherOffsets<channels> (run.ditherState, run.ditherOffsets[0], run.ditherOffsets[1], n);
 
+    // The serial loop keeps only the moving average's running sum; the divisions that make the
+    // gains from the sums run a group at a time when the group's output is made.
+    double* __restrict const sums = run.averageSums;
     const auto gainStep = [&] (int i) __attribute__ ((always_inline))
     {
-        const float gain = average.push (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
-        gains[i] = gain;
-        smallestGain = minOf (smallestGain, gain);
+        sums[i] = average.pushToSum (envelopes.template step<isAutoRelease ? 1 : 0> (lowest[i]));
     };
     // A completed block only records its energy here: a call would make the compiler keep the
     // filter states in memory for the whole loop.
@@ -135,12 +140,14 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             energy = 0.0;
         }
     };
-    // The filters run one sample behind on the high-pass: step i weighs sample i - 1.
+    // The filters run one sample behind on the high-pass: step i weighs sample i - 1. Only the
+    // first step of a chunk may find no shelved sample and start the run instead; the steps
+    // built without that check (mayStart false) keep the sample in registers.
     bool hasShelved = run.hasShelved;
-    const auto loudnessStep = [&] (int i) __attribute__ ((always_inline))
+    const auto loudnessStep = [&] (int i, auto mayStart) __attribute__ ((always_inline))
     {
         const Double2 x = loadPair (pairs + 2 * i);
-        if (__builtin_expect (! hasShelved, 0))
+        if (decltype (mayStart)::value && ! hasShelved)
         {
             filters.start (x);
             hasShelved = true;
@@ -150,16 +157,15 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
     {
-        const Lanes gain = loadAs<Lanes> (gains + i);
-        if constexpr (withDither)
-            dither.next (offsets0, offsets1);
-        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, offsets0);
+        const Lanes gain = averagesOf (sums + i, average.length);
+        smallestGains = minOf (smallestGains, gain);
+        const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, dither0 + i);
         storeTo (out0 + i, left);
         peaks = maxOf (peaks, absOf (left));
         Lanes right = splat<Lanes> (0.0f);
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, offsets1);
+            right = outputSample<withDither> (loadAs<Lanes> (delayed1 + i), gain, ceilings, dither1 + i);
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
@@ -172,39 +178,55 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const int whole = n - n % laneWidth;
     constexpr int lag = loudnessLag;
     const bool hasPending = run.hasPending;
+    const int firstWeighed = hasPending ? 0 : lag;   // the group whose steps weigh a first sample
+    const auto runSteps = [&] (int group, int from, int to, auto weighs, auto mayStart) __attribute__ ((always_inline))
+    {
+        for (int j = from; j < to; ++j)
+        {
+            gainStep (group + j);
+            if constexpr (decltype (weighs)::value)
+                loudnessStep (group - lag + j, mayStart);
+        }
+    };
+    // The output of a group is made halfway through the steps of the next one, when its gains
+    // are long known: there its work fills the gaps of both chains best (measured: made before
+    // or after the steps, or split in two, it holds the chains up longer).
+    constexpr int halfGroup = laneWidth / 2;
+    const auto runGroup = [&] (int group, auto weighs, auto mayStart) __attribute__ ((always_inline))
+    {
+        runSteps (group, 0, halfGroup, weighs, mayStart);
+        if (group >= laneWidth)
+            outputGroup (group - laneWidth);
+        runSteps (group, halfGroup, laneWidth, weighs, mayStart);
+    };
     for (int group = 0; group < whole; group += laneWidth)
     {
-        if (group < lag && ! hasPending)
-            for (int j = 0; j < laneWidth; ++j)
-                gainStep (group + j);
+        if (group < firstWeighed)
+            runGroup (group, std::false_type {}, std::false_type {});
+        else if (group == firstWeighed)
+            runGroup (group, std::true_type {}, std::true_type {});
         else
-            for (int j = 0; j < laneWidth; ++j)
-            {
-                gainStep (group + j);
-                loudnessStep (group - lag + j);
-            }
-        outputGroup (group);
+            runGroup (group, std::true_type {}, std::false_type {});
     }
+    if (whole > 0)
+        outputGroup (whole - laneWidth);
 
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
-        gainStep (i);
-    float tailOffsets[2][laneWidth] = {};
-    if (withDither && whole < n)
     {
-        dither.next (offsets0, offsets1, n - whole);
-        storeTo (tailOffsets[0], offsets0);
-        storeTo (tailOffsets[1], offsets1);
+        gainStep (i);
+        gains[i] = MovingAverage::averageOf (sums[i], average.length);
+        smallestGain = minOf (smallestGain, gains[i]);
     }
     for (int i = whole; i < n; ++i)
     {
-        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, tailOffsets[0][i - whole]);
+        const float left = outputSample<withDither> (delayed0[i], gains[i], ceiling, dither0 + i);
         out0[i] = left;
         outputPeak = maxOf (outputPeak, absOf (left));
         float right = 0.0f;
         if constexpr (channels == 2)
         {
-            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, tailOffsets[1][i - whole]);
+            right = outputSample<withDither> (delayed1[i], gains[i], ceiling, dither1 + i);
             out1[i] = right;
             outputPeak = maxOf (outputPeak, absOf (right));
         }
@@ -220,7 +242,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     if (! run.isDeferred)
     {
         for (int i = weighed; i < n; ++i)
-            loudnessStep (i);
+            loudnessStep (i, std::true_type {});
         if (hasShelved)
             addEnergy (filters.finish());
         hasShelved = false;
@@ -233,10 +255,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     run.blockEnergy = energy;
     run.blockCount = count;
     run.completedCount = completedCount;
-    run.smallestGain = smallestGain;
+    run.smallestGain = minOf (smallestGain, smallestLane (smallestGains));
     run.outputPeak = maxOf (outputPeak, largestLane (peaks));
-    if constexpr (withDither)
-        run.ditherState = dither.lastDraw;
 }
 
 // The chunk built once per channel count, dither and release choice, each also for AVX2.
@@ -315,8 +335,11 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
 
     layout.gains = 0;
     layout.window = layout.gains + chunkRoom;
-    layout.size = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    layout.dither[0] = layout.window + static_cast<std::size_t> (windowRoom (d, maxBlockSize));
+    layout.dither[1] = layout.dither[0] + chunkRoom;
+    layout.size = layout.dither[1] + chunkRoom;
     workspace.assign (layout.size, 0.0f);
+    averageSums.assign (chunkRoom, 0.0);
 
     // The reset: silence in the look-ahead, gain exactly 1, a fresh loudness window and dither
     // sequence (the vectors above were refilled whole). The run points at the workspace for
@@ -328,6 +351,9 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     run = ChunkRun {};
     run.lowest = workspace.data() + layout.window;
     run.gains = workspace.data() + layout.gains;
+    run.ditherOffsets[0] = workspace.data() + layout.dither[0];
+    run.ditherOffsets[1] = workspace.data() + layout.dither[1];
+    run.averageSums = averageSums.data();
     run.pairs = outputPairs.data() + pendingPairsRoom;
     run.envelopes = EnvelopeLanes (1.0f, 1.0f, 0.0f, 0.0f, 0.0f, true);
     run.average = MovingAverage { movingAverageRing.data(), static_cast<double> (d), 0, d };

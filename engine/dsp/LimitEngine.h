@@ -118,8 +118,9 @@ private:
         prepare(). Every part has lanePadding floats of room past the longest chunk. */
     struct WorkspaceLayout
     {
-        std::size_t gains = 0;        // the applied gains of the chunk
+        std::size_t gains = 0;        // the applied gains of the samples after the last whole group
         std::size_t window = 0;       // the window tail, the chunk's targets, then their minima (windowRoom)
+        std::size_t dither[2] = {};   // the dither offsets of the chunk, per channel
         std::size_t size = 0;
     };
     WorkspaceLayout layout;
@@ -144,6 +145,7 @@ private:
     std::vector<float> workspace;
     std::vector<double> completedBlocks;
     std::vector<double> outputPairs;
+    std::vector<double> averageSums;   // the moving average's sum at every sample of a chunk
 
     // The channels whose filter states the run holds (0: none yet), and the chunk kernel for
     // them and the current settings.

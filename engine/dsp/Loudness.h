@@ -8,6 +8,7 @@
 #include "engine/dsp/SimdLanes.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace limitdsp
@@ -103,12 +104,15 @@ struct KWeightingPipe
     }
 
     /** The shelf on a new sample and the high-pass on the one before; returns the squares of
-        the weighted sample before. */
+        the weighted sample before. Whole halves are moved, never single lanes, so that the shelf
+        output reaches the high-pass without a trip through memory. */
     RIR_LANES Double2 next (Double2 x) noexcept
     {
-        const Double4 y = run (Double4 { x[0], x[1], shelved[0], shelved[1] });
-        shelved = Double2 { y[0], y[1] };
-        const Double2 weighted { y[2], y[3] };
+        const Double4 y = run (__builtin_shufflevector (x, shelved, 0, 1, 2, 3));
+        shelved = __builtin_shufflevector (y, y, 0, 1);
+        // The upper half as a half: one extraction, where a lane permute takes two operations.
+        Double2 weighted;
+        std::memcpy (&weighted, reinterpret_cast<const char*> (&y) + sizeof weighted, sizeof weighted);
         return weighted * weighted;
     }
 

@@ -34,6 +34,7 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef double Double2 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
 
 // Eight lanes fill an AVX2 register; Clang refuses 32-byte vectors by value in the default
 // build of a kernel, so there the kernels run on four.
@@ -149,6 +150,15 @@ RIR_LANES float largestLane (Lanes lanes) noexcept
         return lanes[0];
 }
 
+/** The smallest lane, for gains (never -0 or NaN), where the order does not matter. */
+RIR_LANES float smallestLane (Lanes lanes) noexcept
+{
+    float smallest = lanes[0];
+    for (int l = 1; l < laneWidth; ++l)
+        smallest = minOf (smallest, lanes[l]);
+    return smallest;
+}
+
 template <int shift, int... lane>
 RIR_LANES Lanes shiftedLanes (Lanes v, Lanes fill, std::integer_sequence<int, lane...>) noexcept
 {
@@ -171,16 +181,22 @@ RIR_LANES Lanes runningMinima (Lanes v) noexcept
         return v;
 }
 
-/** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^23:
-    truncation and the remainder x - trunc(x) are exact there, and the sign is copied so that
-    -0.3 still gives -0. Unlike roundf it needs neither SSE4.1 nor a branch. */
+/** Rounds to the nearest integer, halves away from zero, exactly as roundf for |x| < 2^31:
+    truncates x moved away from zero by the float just below one half, then puts the sign of x
+    back, so that -0.3 still gives -0. With one half itself, a value just below a half would
+    round up in the addition; with the float below it, every float rounds as roundf does (checked
+    over all floats in that range). Unlike roundf it needs neither SSE4.1 nor a branch. */
 template <typename V>
 RIR_LANES V roundHalfAway (V x) noexcept
 {
-    const V whole = truncated (x);
-    const V remainder = x - whole;
-    const V up = select (remainder >= splat<V> (0.5f), splat<V> (1.0f), splat<V> (0.0f));
-    const V down = select (remainder <= splat<V> (-0.5f), splat<V> (1.0f), splat<V> (0.0f));
-    return copySign ((whole + up) - down, x);
+    constexpr float belowHalf = 0.49999997f;   // 0.5 - 2^-25
+    if constexpr (std::is_same_v<V, float>)
+        return __builtin_copysignf (truncated (x + __builtin_copysignf (belowHalf, x)), x);
+    else
+    {
+        const auto sign = bitsOf (x) & std::numeric_limits<std::int32_t>::min();
+        const V away = x + reinterpret_cast<V> (bitsOf (splat<V> (belowHalf)) | sign);
+        return reinterpret_cast<V> (bitsOf (truncated (away)) | sign);
+    }
 }
 } // namespace limitdsp

@@ -50,6 +50,9 @@ private:
     /** Snapped plain value of a normalised position (clamped to 0..1 first). */
     float plainValueOf (float normalised) const;
 
+    /** The thumb with its shadow, outline and grip. */
+    void paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb) const;
+
     float trackHeight() const noexcept { return (float) getHeight() - 110.0f; }
     float thumbCentre() const noexcept { return 40.0f + (1.0f - value) * trackHeight(); }
 

@@ -234,8 +234,9 @@ void LimitFader::paint (juce::Graphics& g)
     const juce::Rectangle<float> trackBox { cx - 8.0f, 40.0f, 16.0f, track };
     g.setColour (palette.controlBackground);
     g.fillRoundedRectangle (trackBox, 8.0f);
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (trackBox, 8.0f, 1.0f);
+    g.fillPath (trackOutline.of (trackBox, 8.0f, 1.0f, pixelScale));
 
     if (level > drawThreshold)
     {
@@ -296,7 +297,23 @@ void LimitFader::paint (juce::Graphics& g)
     }
 }
 
-void LimitFader::paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb) const
+const juce::Path& LimitFader::CachedOutline::of (juce::Rectangle<float> newBox, float cornerSize, float thickness,
+                                                float newScale)
+{
+    if (stroke.isEmpty() || newBox != box || newScale != scale)
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (newBox, cornerSize);
+        stroke.clear();
+        juce::PathStrokeType (thickness).createStrokedPath (stroke, shape, {}, newScale);
+        box = newBox;
+        scale = newScale;
+    }
+
+    return stroke;
+}
+
+void LimitFader::paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb)
 {
     const auto& palette = zel::getPalette();
     const auto& accents = zel::getAccentColours();
@@ -313,7 +330,7 @@ void LimitFader::paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb) co
     g.fillRoundedRectangle (thumb, 7.0f);
 
     g.setColour (accents.accent1.withAlpha ((juce::uint8) 204));
-    g.drawRoundedRectangle (thumb, 7.0f, 1.2f);
+    g.fillPath (thumbOutline.of (thumb, 7.0f, 1.2f, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
     g.setColour (palette.textPrimary);
     g.fillRect (x0 + 12.0f, y0 + 12.0f, 40.0f, 2.0f);

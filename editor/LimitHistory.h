@@ -63,6 +63,11 @@ private:
 
     LayerCache backdrop { false };   // transparent outside the rounded corners
 
+    // The dashed ceiling lines, stroked again only when the size or the ceiling changes.
+    juce::Path dashedCeiling;
+    juce::Point<float> dashedSize;
+    float dashedCeilingDb = 0.0f;
+
     // The keys of the ring's slots at drawnHeight; computed again when the height differs.
     DrawnEntry drawn[size];
     int drawnHeight = -1;

@@ -49,6 +49,10 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToUse)
     loadThemeFile();
     applyThemeColours (kitLookAndFeel);
     setLookAndFeel (&kitLookAndFeel);
+
+    // paint covers every pixel with an opaque colour (the content, or the window background
+    // around it), so the host window need not paint its own background under the editor.
+    setOpaque (true);
 }
 
 ScaledEditor::~ScaledEditor()

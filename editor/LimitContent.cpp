@@ -328,6 +328,10 @@ void LimitContent::paintStaticLayer (juce::Graphics& g) const
 
 void LimitContent::paint (juce::Graphics& g)
 {
+    // The history paints opaque pixels over most of its area, so nothing under them is drawn.
+    for (const auto& r : history.opaqueArea())
+        g.excludeClipRegion (r + history.getPosition());
+
     // Background, glows, cards and the fixed texts come from the cached layer; none of them
     // overlaps the live readouts drawn over it, so the result equals painting them in order.
     backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });

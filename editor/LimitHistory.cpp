@@ -77,6 +77,17 @@ void LimitHistory::push (float gainReductionDb, float inputLevelDb, float output
         repaint();
 }
 
+juce::RectangleList<int> LimitHistory::opaqueArea() const
+{
+    // The background is a rounded rectangle of radius 10 in opaque colours; every pixel that lies
+    // wholly inside it is drawn with alpha 255.
+    constexpr int cornerClearance = 11;
+    juce::RectangleList<int> area;
+    area.add (getLocalBounds().reduced (1, cornerClearance));
+    area.add (getLocalBounds().reduced (cornerClearance, 1));
+    return area;
+}
+
 void LimitHistory::paint (juce::Graphics& g)
 {
     const auto& palette = zel::getPalette();

@@ -34,6 +34,11 @@ public:
         below the top for none, height / 2 + 6 for 12 dB and more. */
     static float curveY (float gainReductionDb, float height);
 
+    /** Where (in this graph's coordinates) paint puts opaque pixels whatever the graph shows:
+        the two bands through the rounded background clear of its corners and of its
+        antialiased edge, a pixel inside. A parent need not paint what lies under them. */
+    juce::RectangleList<int> opaqueArea() const;
+
     /** Forgets the cached background; the next paint renders it again. */
     void releaseCachedLayers() { backdrop.clear(); }
 

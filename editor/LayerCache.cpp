@@ -63,14 +63,90 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
 
         paintLayer (layer);
         key = current;
+        splitOpaqueInterior();
     }
 
-    if (pixelWidth == width && pixelHeight == height && current.offset.isOrigin())
+    if (! interiorArea.isEmpty())
+    {
+        // The band around the interior in four pieces (top and bottom rows whole, then the
+        // columns left and right of it), each drawn with alpha; the interior as a copy.
+        const int w = image.getWidth(), h = image.getHeight();
+        const auto a = interiorArea;
+        const juce::Rectangle<int> band[] { { 0, 0, w, a.getY() },
+                                           { 0, a.getBottom(), w, h - a.getBottom() },
+                                           { 0, a.getY(), a.getX(), a.getHeight() },
+                                           { a.getRight(), a.getY(), w - a.getRight(), a.getHeight() } };
+
+        for (const auto& piece : band)
+            if (! piece.isEmpty())
+                drawPart (g, image.getClippedImage (piece), piece.getPosition());
+
+        drawPart (g, interior, a.getPosition());
+    }
+    else if (pixelWidth == width && pixelHeight == height && current.offset.isOrigin())
         g.drawImageAt (image, 0, 0);
     else if (wholePixels)
         g.drawImageTransformed (image, juce::AffineTransform::scale ((float) width / (float) pixelWidth,
                                                                      (float) height / (float) pixelHeight));
     else
-        g.drawImageTransformed (image, juce::AffineTransform::translation (copyBias - current.offset.x, copyBias - current.offset.y)
-                                           .scaled (1.0f / scale));
+        drawPart (g, image, {});
+}
+
+void LayerCache::drawPart (juce::Graphics& g, const juce::Image& part, juce::Point<int> at) const
+{
+    if (key.scale == 1.0f && key.offset.isOrigin())
+        g.drawImageAt (part, at.x, at.y);
+    else
+        g.drawImageTransformed (part, juce::AffineTransform::translation ((float) at.x + copyBias - key.offset.x,
+                                                                          (float) at.y + copyBias - key.offset.y)
+                                          .scaled (1.0f / key.scale));
+}
+
+void LayerCache::splitOpaqueInterior()
+{
+    interiorArea = {};
+    interior = {};
+
+    if (image.getFormat() != juce::Image::ARGB)
+        return;
+
+    const int w = image.getWidth(), h = image.getHeight();
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto opaqueAt = [&pixels] (int x, int y)
+    {
+        return reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() == 255;
+    };
+
+    // The columns: the opaque run through the middle row.
+    const int middle = h / 2;
+    int left = w / 2, right = w / 2;
+
+    if (! opaqueAt (left, middle))
+        return;
+
+    while (left > 0 && opaqueAt (left - 1, middle))
+        --left;
+    while (right < w && opaqueAt (right, middle))
+        ++right;
+
+    // The rows: up and down from the middle while the whole run stays opaque.
+    const auto rowOpaque = [&opaqueAt, left, right] (int y)
+    {
+        for (int x = left; x < right; ++x)
+            if (! opaqueAt (x, y))
+                return false;
+        return true;
+    };
+
+    int top = middle, bottom = middle + 1;
+    while (top > 0 && rowOpaque (top - 1))
+        --top;
+    while (bottom < h && rowOpaque (bottom))
+        ++bottom;
+
+    interiorArea = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+    interior = juce::Image (juce::Image::RGB, interiorArea.getWidth(), interiorArea.getHeight(), false,
+                            juce::SoftwareImageType());
+    juce::Graphics copy (interior);
+    copy.drawImageAt (image.getClippedImage (interiorArea), 0, 0);
 }

@@ -49,7 +49,22 @@ private:
         }
     };
 
+    /** Finds the largest band of whole rows, and within it of whole columns, whose pixels are
+        all fully opaque, and keeps a copy of it without alpha in `interior`. */
+    void splitOpaqueInterior();
+
+    /** Draws `part` (a piece of the layer's image whose top-left pixel is `at` in it) onto its
+        device pixels. */
+    void drawPart (juce::Graphics& g, const juce::Image& part, juce::Point<int> at) const;
+
     const bool opaque;
     juce::Image image;
     Key key;
+
+    // For a layer with alpha: its fully opaque interior (in image pixels) and a copy of those
+    // pixels without alpha. Drawing a pixel of alpha 255 gives exactly that pixel, so the copy
+    // draws the same picture by a row copy instead of a blend per pixel; only the band around it
+    // (the antialiased rounded corners and edges) is blended.
+    juce::Rectangle<int> interiorArea;
+    juce::Image interior;
 };

@@ -43,6 +43,10 @@ const juce::Rectangle<int> loudnessRepaintArea { 793, 481, 121, 31 };
 const juce::Rectangle<int> outPeakRepaintArea { 937, 481, 121, 31 };
 const juce::Rectangle<int> helpTextRepaintArea { 779, 535, 283, 46 };
 
+// Every pixel the ATTEN text can mark: the right-aligned text fits its box (it is cut short with
+// an ellipsis otherwise), and its ink stays above the history's top edge at y 152.
+const juce::Rectangle<int> gainReductionInkArea { 850, 112, 220, 40 };
+
 // The value box of a readout card.
 juce::Rectangle<float> cardValueBox (juce::Rectangle<float> card)
 {
@@ -81,6 +85,8 @@ LimitContent::LimitContent (LimitProcessor& p, std::function<void()> onThemeChan
     header.nextButton.onClick = [this] { selectNextPreset(); };
     header.gearButton.onClick = [this] { showBrandMenu(); };
 
+    // The cached background fills the whole surface, so what lies under it need not be painted.
+    setOpaque (true);
     shown = currentReadouts();
     setSize (1100, 700);
 }
@@ -322,6 +328,10 @@ void LimitContent::paintStaticLayer (juce::Graphics& g) const
 
 void LimitContent::paint (juce::Graphics& g)
 {
+    // The history paints opaque pixels over most of its area, so nothing under them is drawn.
+    for (const auto& r : history.opaqueArea())
+        g.excludeClipRegion (r + history.getPosition());
+
     // Background, glows, cards and the fixed texts come from the cached layer; none of them
     // overlaps the live readouts drawn over it, so the result equals painting them in order.
     backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
@@ -329,13 +339,23 @@ void LimitContent::paint (juce::Graphics& g)
     const auto& palette = zel::getPalette();
     const bool light = zel::isLightTheme.load();
 
-    const bool reducing = gainReductionDb > 0.05f;
-    g.setColour (reducing ? juce::Colour (light ? 0xFFE0567A : 0xFFFF6B8B) : palette.textPrimary);
-    g.setFont (zel::getKitFont (24.0f, 2));
-    g.drawText (gainReductionText (gainReductionDb), gainReductionBox, juce::Justification::centredRight, true);
+    // Most paints are clipped to a fader strip or the history: a readout with no pixel in the
+    // clip is not drawn at all.
+    const auto clip = g.getClipBounds();
 
-    const auto drawReadoutCard = [&g, &palette] (juce::Rectangle<float> r, const juce::String& title, const juce::String& value)
+    if (clip.intersects (gainReductionInkArea))
     {
+        const bool reducing = gainReductionDb > 0.05f;
+        g.setColour (reducing ? juce::Colour (light ? 0xFFE0567A : 0xFFFF6B8B) : palette.textPrimary);
+        g.setFont (zel::getKitFont (24.0f, 2));
+        g.drawText (gainReductionText (gainReductionDb), gainReductionBox, juce::Justification::centredRight, true);
+    }
+
+    const auto drawReadoutCard = [&g, &palette, &clip] (juce::Rectangle<float> r, const juce::String& title, const juce::String& value)
+    {
+        if (! clip.intersects (r.expanded (2.0f).getSmallestIntegerContainer()))
+            return;
+
         g.setColour (palette.controlBackground);
         g.fillRoundedRectangle (r, 10.0f);
         g.setColour (palette.outline);
@@ -352,6 +372,9 @@ void LimitContent::paint (juce::Graphics& g)
 
     drawReadoutCard (loudnessCard, "LUFS", loudnessText (shownLufs));
     drawReadoutCard (outPeakCardArea().toFloat(), "OUT PEAK", outPeakText (maxOutPeak));
+
+    if (! clip.intersects (helpTextBox.expanded (4)))
+        return;
 
     g.setColour (palette.textSecondary);
     g.setFont (zel::getKitFont (10.5f, 0));

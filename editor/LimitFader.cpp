@@ -216,15 +216,27 @@ void LimitFader::paint (juce::Graphics& g)
     const float track = trackHeight();
     const float meter = track - 8.0f;
 
-    g.setColour (palette.textSecondary);
-    zel::drawTrackedText (g, label, { 0.0f, 6.0f, w, 14.0f }, zel::getKitFont (10.0f, 2), 3.0f,
-                          juce::Justification::centred);
+    // The tick repaints only a strip of the meter: the parts of the fader that put no pixel in
+    // the clip are not drawn at all. Each area below holds all of its part's ink, with margin.
+    const auto clip = g.getClipBounds().toFloat();
+    const auto touchesClip = [&clip] (float x, float y, float width, float height)
+    {
+        return clip.intersects (juce::Rectangle<float> { x, y, width, height });
+    };
+
+    if (touchesClip (0.0f, -2.0f, w, 30.0f))
+    {
+        g.setColour (palette.textSecondary);
+        zel::drawTrackedText (g, label, { 0.0f, 6.0f, w, 14.0f }, zel::getKitFont (10.0f, 2), 3.0f,
+                              juce::Justification::centred);
+    }
 
     const juce::Rectangle<float> trackBox { cx - 8.0f, 40.0f, 16.0f, track };
     g.setColour (palette.controlBackground);
     g.fillRoundedRectangle (trackBox, 8.0f);
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (trackBox, 8.0f, 1.0f);
+    g.fillPath (trackOutline.of (trackBox, 8.0f, 1.0f, pixelScale));
 
     if (level > drawThreshold)
     {
@@ -247,7 +259,7 @@ void LimitFader::paint (juce::Graphics& g)
         g.fillRect (cx - 4.0f, track + 36.0f - meter * peak, 8.0f, 2.0f);
     }
 
-    if (parameter != nullptr)
+    if (parameter != nullptr && touchesClip (cx + 12.0f, 26.0f, w, track + 28.0f))
     {
         const auto numbers = scaleNumbers (parameter->getNormalisableRange());
         g.setFont (zel::getKitFont (9.0f, 0));
@@ -256,6 +268,9 @@ void LimitFader::paint (juce::Graphics& g)
         for (int i = 0; i <= 6; ++i)
         {
             const float y = 40.0f + track * ((float) i / 6.0f);
+
+            if (! touchesClip (cx + 12.0f, y - 12.0f, w, 24.0f))
+                continue;
 
             g.setColour (palette.textSecondary.withAlpha ((juce::uint8) 153));
             g.fillRect (cx + 14.0f, y, 6.0f, 1.0f);
@@ -270,6 +285,41 @@ void LimitFader::paint (juce::Graphics& g)
     const float x0 = cx - 32.0f;
     const juce::Rectangle<float> thumb { x0, y0, 64.0f, 26.0f };
 
+    if (touchesClip (x0 - 2.0f, y0 - 2.0f, 68.0f, 34.0f))
+        paintThumb (g, thumb);
+
+    if (parameter != nullptr && touchesClip (0.0f, h - 66.0f, w, 46.0f))
+    {
+        g.setColour (palette.textPrimary);
+        g.setFont (zel::getKitFont (21.0f, 2));
+        g.drawText (formatDecibels (plainValueOf (value)), juce::Rectangle<float> (0.0f, h - 56.0f, w, 26.0f),
+                    juce::Justification::centred, true);
+    }
+}
+
+const juce::Path& LimitFader::CachedOutline::of (juce::Rectangle<float> newBox, float cornerSize, float thickness,
+                                                float newScale)
+{
+    if (stroke.isEmpty() || newBox != box || newScale != scale)
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (newBox, cornerSize);
+        stroke.clear();
+        juce::PathStrokeType (thickness).createStrokedPath (stroke, shape, {}, newScale);
+        box = newBox;
+        scale = newScale;
+    }
+
+    return stroke;
+}
+
+void LimitFader::paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb)
+{
+    const auto& palette = zel::getPalette();
+    const auto& accents = zel::getAccentColours();
+    const float x0 = thumb.getX();
+    const float y0 = thumb.getY();
+
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 115));
     g.fillRoundedRectangle (thumb.translated (0.0f, 4.0f), 7.0f);
 
@@ -280,15 +330,8 @@ void LimitFader::paint (juce::Graphics& g)
     g.fillRoundedRectangle (thumb, 7.0f);
 
     g.setColour (accents.accent1.withAlpha ((juce::uint8) 204));
-    g.drawRoundedRectangle (thumb, 7.0f, 1.2f);
+    g.fillPath (thumbOutline.of (thumb, 7.0f, 1.2f, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
     g.setColour (palette.textPrimary);
     g.fillRect (x0 + 12.0f, y0 + 12.0f, 40.0f, 2.0f);
-
-    if (parameter != nullptr)
-    {
-        g.setFont (zel::getKitFont (21.0f, 2));
-        g.drawText (formatDecibels (plainValueOf (value)), juce::Rectangle<float> (0.0f, h - 56.0f, w, 26.0f),
-                    juce::Justification::centred, true);
-    }
 }

@@ -50,6 +50,22 @@ private:
     /** Snapped plain value of a normalised position (clamped to 0..1 first). */
     float plainValueOf (float normalised) const;
 
+    /** The thumb with its shadow, outline and grip. */
+    void paintThumb (juce::Graphics& g, juce::Rectangle<float> thumb);
+
+    /** The outline of a rounded rectangle, as Graphics::drawRoundedRectangle strokes it, kept
+        until the rectangle or the context's pixel scale (which sets the stroke's accuracy)
+        changes: filling the same stroke draws the same pixels, and stroking is most of what a
+        meter strip's repaint would otherwise cost. */
+    struct CachedOutline
+    {
+        const juce::Path& of (juce::Rectangle<float> newBox, float cornerSize, float thickness, float newScale);
+
+        juce::Rectangle<float> box;
+        float scale = 0.0f;
+        juce::Path stroke;
+    };
+
     float trackHeight() const noexcept { return (float) getHeight() - 110.0f; }
     float thumbCentre() const noexcept { return 40.0f + (1.0f - value) * trackHeight(); }
 
@@ -62,6 +78,8 @@ private:
     float peak = 0.0f;
     float dragStartValue = 0.0f;
     int dragStartY = 0;
+    CachedOutline trackOutline;
+    CachedOutline thumbOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimitFader)
 };

@@ -77,6 +77,17 @@ void LimitHistory::push (float gainReductionDb, float inputLevelDb, float output
         repaint();
 }
 
+juce::RectangleList<int> LimitHistory::opaqueArea() const
+{
+    // The background is a rounded rectangle of radius 10 in opaque colours; every pixel that lies
+    // wholly inside it is drawn with alpha 255.
+    constexpr int cornerClearance = 11;
+    juce::RectangleList<int> area;
+    area.add (getLocalBounds().reduced (1, cornerClearance));
+    area.add (getLocalBounds().reduced (cornerClearance, 1));
+    return area;
+}
+
 void LimitHistory::paint (juce::Graphics& g)
 {
     const auto& palette = zel::getPalette();
@@ -125,18 +136,25 @@ void LimitHistory::paint (juce::Graphics& g)
     }
 
     const float c = levelToHalfHeight (ceilingDb, h);
-    juce::Path ceilingLines;
-    ceilingLines.startNewSubPath (0.0f, cy - c);
-    ceilingLines.lineTo (w, cy - c);
-    ceilingLines.startNewSubPath (0.0f, cy + c);
-    ceilingLines.lineTo (w, cy + c);
 
-    juce::Path dashed;
-    const float dashes[] = { 6.0f, 5.0f };
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createDashedStroke (dashed, ceilingLines, dashes, 2, juce::AffineTransform(), 1.0f);
+    if (dashedCeiling.isEmpty() || dashedSize != juce::Point<float> (w, h) || dashedCeilingDb != ceilingDb)
+    {
+        juce::Path ceilingLines;
+        ceilingLines.startNewSubPath (0.0f, cy - c);
+        ceilingLines.lineTo (w, cy - c);
+        ceilingLines.startNewSubPath (0.0f, cy + c);
+        ceilingLines.lineTo (w, cy + c);
+
+        dashedCeiling.clear();
+        const float dashes[] = { 6.0f, 5.0f };
+        juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createDashedStroke (dashedCeiling, ceilingLines, dashes, 2, juce::AffineTransform(), 1.0f);
+        dashedSize = { w, h };
+        dashedCeilingDb = ceilingDb;
+    }
+
     g.setColour (palette.textPrimary.withAlpha ((juce::uint8) 89));
-    g.fillPath (dashed);
+    g.fillPath (dashedCeiling);
 
     g.setColour (palette.textPrimary.withAlpha ((juce::uint8) 178));
     zel::drawTrackedText (g, "CEILING " + formatDecibels (ceilingDb), { 10.0f, cy - c - 16.0f, 160.0f, 12.0f },

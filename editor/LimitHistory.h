@@ -34,6 +34,11 @@ public:
         below the top for none, height / 2 + 6 for 12 dB and more. */
     static float curveY (float gainReductionDb, float height);
 
+    /** Where (in this graph's coordinates) paint puts opaque pixels whatever the graph shows:
+        the two bands through the rounded background clear of its corners and of its
+        antialiased edge, a pixel inside. A parent need not paint what lies under them. */
+    juce::RectangleList<int> opaqueArea() const;
+
     /** Forgets the cached background; the next paint renders it again. */
     void releaseCachedLayers() { backdrop.clear(); }
 
@@ -62,6 +67,11 @@ private:
     DrawnEntry drawnEntry (int slot, float height) const;
 
     LayerCache backdrop { false };   // transparent outside the rounded corners
+
+    // The dashed ceiling lines, stroked again only when the size or the ceiling changes.
+    juce::Path dashedCeiling;
+    juce::Point<float> dashedSize;
+    float dashedCeilingDb = 0.0f;
 
     // The keys of the ring's slots at drawnHeight; computed again when the height differs.
     DrawnEntry drawn[size];

@@ -4,6 +4,7 @@
 #include "platform/SafeFiles.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace zel
@@ -48,6 +49,10 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToUse)
     loadThemeFile();
     applyThemeColours (kitLookAndFeel);
     setLookAndFeel (&kitLookAndFeel);
+
+    // paint covers every pixel with an opaque colour (the content, or the window background
+    // around it), so the host window need not paint its own background under the editor.
+    setOpaque (true);
 }
 
 ScaledEditor::~ScaledEditor()
@@ -91,6 +96,17 @@ void ScaledEditor::saveWindowWidth()
 
 void ScaledEditor::paint (juce::Graphics& g)
 {
+    // An opaque content paints over every pixel it covers whole, so the background is filled
+    // only around it (the framework skips parents under opaque children itself only when the
+    // children are not transformed). A pixel the scaled content covers in part is filled.
+    if (contentComponent != nullptr && contentComponent->isOpaque() && contentComponent->isVisible())
+    {
+        const auto covered = contentComponent->getBounds().toFloat().transformedBy (contentComponent->getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                      (int) std::floor (covered.getRight()),
+                                                                      (int) std::floor (covered.getBottom())));
+    }
+
     g.fillAll (getPalette().windowBackground);
 }
 

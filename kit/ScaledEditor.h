@@ -15,9 +15,10 @@ namespace zel_default
     scaled uniformly by window width / 1100. Loads the theme file and installs the kit
     look-and-feel on construction; remembers the window width in window_<product name>.txt in
     the kit settings folder, written 30 ticks after the last resize or at once on destruction.
-    A subclass creates and owns its content and hands it over with setContent; a subclass that
-    deletes its content stops the timer, saves a pending width and removes the content first.
-    Message thread only. */
+    The editor is opaque: it fills its whole area, with the background around an opaque content
+    and under any other. A subclass creates and owns its content and hands it over with
+    setContent; a subclass that deletes its content stops the timer, saves a pending width and
+    removes the content first. Message thread only. */
 class ScaledEditor : public juce::AudioProcessorEditor,
                      public juce::Timer
 {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the editor render tool and writes PNG pictures of the whole editor (1100 x 700 dark and
-# light, 1760 wide, 660 wide in RECORD SAFE) under <build folder>/render, while a loud generated
+# light, 1760 wide, 660 wide in RECORD SAFE, 1373 wide in both themes) under <build folder>/render, while a loud generated
 # signal runs through the processor and feeds the meters.
 # Usage: scripts/render-editor.sh [build folder, default build]
 set -euo pipefail

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -111,6 +112,74 @@ TEST_P (LayerCacheCopy, EqualsADirectPaintOfTheLayer)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, LayerCacheCopy, ::testing::Values (
+    ScaleCase { "designScale",       1.0f,            40, 30 },
+    ScaleCase { "scale16",           1.6f,            41, 33 },
+    ScaleCase { "scale1373",         1373.0f / 1100.0f, 37, 29 },
+    ScaleCase { "smallestWindow",    0.6f,            39, 31 }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+// The layer's pixels drawn whole with alpha onto an opaque backdrop: what the cache must show,
+// bit for bit, though it copies the opaque part of its image instead of blending it.
+juce::Image paintLayerPixelsOver (ScaledScene& scene, juce::Colour backdrop)
+{
+    const float s = scene.scale;
+    const juce::Point<float> device { (float) scene.child.getX() * s, (float) scene.child.getY() * s };
+    const juce::Point<float> offset { device.x - std::floor (device.x), device.y - std::floor (device.y) };
+    juce::Image layer (juce::Image::ARGB, (int) std::ceil ((float) scene.child.getWidth() * s + offset.x),
+                       (int) std::ceil ((float) scene.child.getHeight() * s + offset.y), true, juce::SoftwareImageType());
+    {
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale (s).translated (offset));
+        LayeredComponent::paintLayer (lg, scene.child.getWidth(), scene.child.getHeight());
+    }
+
+    juce::Image out (juce::Image::RGB, juce::roundToInt (300.0f * s), juce::roundToInt (200.0f * s), false,
+                     juce::SoftwareImageType());
+    juce::Graphics g (out);
+    g.fillAll (backdrop);
+    g.drawImageAt (layer, (int) std::floor (device.x), (int) std::floor (device.y));
+    return out;
+}
+
+juce::Image paintCachedOver (ScaledScene& scene, juce::Colour backdrop)
+{
+    juce::Image out (juce::Image::RGB, juce::roundToInt (300.0f * scene.scale), juce::roundToInt (200.0f * scene.scale),
+                     false, juce::SoftwareImageType());
+    juce::Graphics g (out);
+    g.fillAll (backdrop);
+    g.addTransform (juce::AffineTransform::translation ((float) scene.child.getX(), (float) scene.child.getY()).scaled (scene.scale));
+    scene.child.paintEntireComponent (g, false);
+    return out;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+class LayerCacheOpaqueInterior : public ::testing::TestWithParam<ScaleCase> {};
+
+// Over an opaque window, in both themes: the same pixels as the layer's image drawn whole.
+TEST_P (LayerCacheOpaqueInterior, DrawsExactlyTheWholeLayerImage)
+{
+    const auto& c = GetParam();
+    ScaledScene scene;
+    scene.layOut (c.scale, c.x, c.y, 177, 83);
+
+    for (const bool light : { false, true })
+    {
+        zel::isLightTheme = light;
+        const auto backdrop = light ? juce::Colour (0xFFE7EBF3) : juce::Colour (0xFF101820);
+        EXPECT_TRUE (samePixels (paintCachedOver (scene, backdrop), paintLayerPixelsOver (scene, backdrop)))
+            << (light ? "light" : "dark");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheOpaqueInterior, ::testing::Values (
     ScaleCase { "designScale",       1.0f,            40, 30 },
     ScaleCase { "scale16",           1.6f,            41, 33 },
     ScaleCase { "scale1373",         1373.0f / 1100.0f, 37, 29 },

@@ -171,3 +171,57 @@ TEST (LimitHistory, VignetteOnlyInTheDarkTheme)
     EXPECT_NE (dark.getPixelAt (20, 100), zel::getPalette().historyBackground);
 }
 } // namespace
+
+namespace
+{
+struct OpaqueCase { const char* name; float scale; bool light; };
+void PrintTo (const OpaqueCase& row, std::ostream* os) { *os << row.name; }
+class HistoryOpaqueArea : public ::testing::TestWithParam<OpaqueCase> {};
+
+// The graph at its place in the content (384, 152; 677 x 230) under the content's scale, painted
+// alone into a transparent image: every device pixel that lies wholly inside its opaque area, as
+// a parent leaves it out, is drawn fully opaque, whatever the graph shows.
+TEST_P (HistoryOpaqueArea, IsCoveredWithOpaquePixels)
+{
+    const auto& c = GetParam();
+    ScopedThemeRestore theme;
+    zel::isLightTheme = c.light;
+
+    juce::Component parent;
+    LimitHistory history;
+    parent.setBounds (0, 0, 1100, 700);
+    parent.setTransform (juce::AffineTransform::scale (c.scale));
+    parent.addAndMakeVisible (history);
+    history.setBounds (384, 152, 677, 230);
+
+    for (int i = 0; i < LimitHistory::size; ++i)
+        history.push (i % 3 == 0 ? 14.0f : 0.0f, i % 2 == 0 ? 3.0f : -95.0f, -(float) (i % 40), -1.0f);
+
+    const auto toDevice = juce::AffineTransform::translation (384.0f, 152.0f).scaled (c.scale);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1100.0f * c.scale), juce::roundToInt (700.0f * c.scale), true,
+                       juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.addTransform (toDevice);
+        history.paintEntireComponent (g, false);
+    }
+
+    int checked = 0;
+    for (const auto& r : history.opaqueArea())
+    {
+        const auto device = r.toFloat().transformedBy (toDevice);
+        for (int y = (int) std::ceil (device.getY()); y < (int) std::floor (device.getBottom()); ++y)
+            for (int x = (int) std::ceil (device.getX()); x < (int) std::floor (device.getRight()); ++x, ++checked)
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
+    }
+    EXPECT_GT (checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HistoryOpaqueArea, ::testing::Values (
+    OpaqueCase { "design1100Dark",      1.0f,              false },
+    OpaqueCase { "fractional1373Light", 1373.0f / 1100.0f, true },
+    OpaqueCase { "fractional1373Dark",  1373.0f / 1100.0f, false },
+    OpaqueCase { "largest1760Dark",     1.6f,              false },
+    OpaqueCase { "smallest660Light",    0.6f,              true }),
+    [] (const auto& row) { return std::string (row.param.name); });
+} // namespace

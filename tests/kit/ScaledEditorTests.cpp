@@ -297,6 +297,53 @@ TEST_F (ScaledEditorTest, PaintsTheWindowBackgroundOfTheTheme)
     }
 }
 
+struct CoverCase
+{
+    const char* name;
+    int width, height;
+};
+
+class OpaqueContent : public ScaledEditorTest, public ::testing::WithParamInterface<CoverCase> {};
+
+// A content that fills its area opaquely (with antialiased edges where a scale puts them between
+// pixels) and says so: the editor then leaves out the background only where the content paints
+// over it whole, so the window shows exactly what it shows for a content that does not say so.
+TEST_P (OpaqueContent, ShowsWhatTheSameContentShowsWhenNotOpaque)
+{
+    struct FilledContent : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colour (0xFF3A7F22u));
+            g.fillRect (getLocalBounds().toFloat());
+        }
+    } filled;
+
+    const auto& c = GetParam();
+    TestEditor editor (processor, &filled, windowFile());
+    editor.setSize (c.width, c.height);
+    EXPECT_TRUE (editor.isOpaque());
+
+    filled.setOpaque (false);
+    const auto reference = widgettest::snapshot (editor);
+    filled.setOpaque (true);
+    const auto shown = widgettest::snapshot (editor);
+
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ (shown.getPixelAt (x, y), reference.getPixelAt (x, y)) << x << ", " << y;
+
+    editor.removeChildComponent (&filled);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OpaqueContent, ::testing::Values (
+    CoverCase { "design1100",          1100, 700 },
+    CoverCase { "fractional1373",      1373, 874 },
+    CoverCase { "roundedDown1237",     1237, 787 },
+    CoverCase { "tallerThanContent",   1100, 720 },
+    CoverCase { "minimum660",           660, 420 }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
 // A small tree: root with children a and b, a with child c. Every component is asked to
 // repaint as a whole, each parent before its children, children back to front.
 TEST (RepaintRecursively, RepaintsEveryDescendantDepthFirst)

@@ -1,5 +1,6 @@
 // Renders the limiter editor to PNG files while a loud generated signal runs through the
-// processor and feeds its meters: 1100 x 700 in both themes, and 660 and 1760 wide.
+// processor and feeds its meters: 1100 x 700 in both themes, 660 and 1760 wide, and 1373 wide
+// in both themes.
 // Usage: render_editor <output folder>
 
 #include "editor/LimitEditor.h"
@@ -110,6 +111,15 @@ int main (int argc, char** argv)
     editor.setSize (660, 420);
     drive (processor, editor, sampleIndex, 1.0);
     ok &= writePng (editor, outDir.getChildFile ("editor-660-dark-recordsafe.png"));
+
+    // A width whose scale puts the content's parts between device pixels.
+    editor.setSize (1373, 874);
+    drive (processor, editor, sampleIndex, 1.0);
+    ok &= writePng (editor, outDir.getChildFile ("editor-1373-dark-recordsafe.png"));
+
+    toggle.mouseUp (mouse::eventAt (toggle, { 10.0f, 10.0f }));
+    drive (processor, editor, sampleIndex, 1.0);
+    ok &= writePng (editor, outDir.getChildFile ("editor-1373-light-recordsafe.png"));
 
     base.reset();
     processor.releaseResources();

@@ -408,21 +408,10 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
 
-    // The detector depends only on the input, so it runs over the whole chunk first, channel by
-    // channel. signal[ch][latency + i] holds the driven sample i of the chunk and the latency
-    // samples before it the previous ones, so the delayed read of sample i is signal[ch][i].
-    for (int ch = 0; ch < nCh; ++ch)
-    {
-        float* const sig = signal[ch];
-        float* const driven = sig + latency;
-        chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
-        detectPeaks (driven, targets, n, call.truePeak, spreadInterpolationTaps, ch == 0);
-    }
-
-    if (nCh == 0)
-        std::fill (targets, targets + n, 1.0f);
-    else
-        targetGains (targets, n, call.ceiling);
+    // signal[ch][latency + i] holds the driven sample i of the chunk and the latency samples
+    // before it the previous ones, so the delayed read of sample i is signal[ch][i].
+    float* const driven[2] = { signal[0] + latency, signal[1] + latency };
+    chunkInputPeak = detectTargets (channels, driven, nCh, targets, n, call, spreadInterpolationTaps, chunkInputPeak);
 
     slideWindowMinima (windowTail.data(), window, n, d);
     sampleCounter += n;

@@ -24,8 +24,8 @@ struct ChunkRun
     double* pairs = nullptr;   // per sample the output of both channels as doubles
     int n = 0;
 
-    // Set when the settings change: the ceiling c in every lane, ready for the output groups.
-    Lanes ceilings = splat<Lanes> (1.0f);
+    // Set when the settings change.
+    float ceiling = 1.0f;
 
     // The state of the recursions, carried on from call to call (the envelopes' steps are set
     // when the settings change, the filters' channels when the channels change).

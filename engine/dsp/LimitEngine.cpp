@@ -110,8 +110,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     int count = run.blockCount;
     float smallestGain = run.smallestGain, outputPeak = run.outputPeak;
     Lanes peaks = splat<Lanes> (0.0f), smallestGains = splat<Lanes> (smallestGain);
-    const Lanes ceilings = run.ceilings;
-    const float ceiling = ceilings[0];
+    const Lanes ceilings = splat<Lanes> (run.ceiling);
+    const float ceiling = run.ceiling;
 
     // The dither offsets of the whole chunk first: drawn beside the envelopes, the generator's
     // streams would take the registers the serial chains need.
@@ -373,7 +373,7 @@ void LimitEngine::useSettings() noexcept
     callValuesAreCurrent = true;
 
     const CallValues& call = callValues;
-    run.ceilings = splat<Lanes> (call.ceiling);
+    run.ceiling = call.ceiling;
     run.envelopes = EnvelopeLanes (run.envelopes.slow[0], run.envelopes.gain[0], call.slowFall, call.slowRise,
                                    call.gainRelease, call.autoRelease);
     if (runChannels > 0)

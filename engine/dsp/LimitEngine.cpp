@@ -14,6 +14,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace limitdsp;
 
 namespace
@@ -67,6 +71,33 @@ RIR_LANES void storePairs (double* p, Lanes left, Lanes right) noexcept
                              static_cast<double> (left[j + 1]), static_cast<double> (right[j + 1]) };
         std::memcpy (p + 2 * j, &pair, sizeof pair);
     }
+}
+
+/** storePairs for the last group of a chunk, whose output is made after the loop. There the
+    compiler builds the pairs of storePairs element by element with spills (about forty
+    instructions more per stereo call, measured); spelled out in 128-bit steps of the x86-64
+    baseline they take two dozen. In the loop storePairs stays: there the compiler makes the
+    pairs in wide registers. */
+template <typename V>
+RIR_LANES void storeLastPairs (double* p, V left, V right) noexcept
+{
+#if defined(__SSE2__)
+    constexpr int quarters = static_cast<int> (sizeof (V) / sizeof (__m128));
+    for (int q = 0; q < quarters; ++q)
+    {
+        __m128 l, r;
+        std::memcpy (&l, reinterpret_cast<const char*> (&left) + q * sizeof (__m128), sizeof l);
+        std::memcpy (&r, reinterpret_cast<const char*> (&right) + q * sizeof (__m128), sizeof r);
+        const __m128 first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);   // l0 r0 l1 r1, l2 r2 l3 r3
+        double* const out = p + 8 * q;
+        _mm_storeu_pd (out, _mm_cvtps_pd (first));
+        _mm_storeu_pd (out + 2, _mm_cvtps_pd (_mm_movehl_ps (first, first)));
+        _mm_storeu_pd (out + 4, _mm_cvtps_pd (second));
+        _mm_storeu_pd (out + 6, _mm_cvtps_pd (_mm_movehl_ps (second, second)));
+    }
+#else
+    storePairs (p, left, right);
+#endif
 }
 
 // How many groups of lanes the K-weighting runs behind the gain computer, and as samples. Two:
@@ -155,7 +186,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         else
             addEnergy (filters.next (x));
     };
-    const auto outputGroup = [&] (int i) __attribute__ ((always_inline))
+    const auto outputGroup = [&] (int i, auto isLast) __attribute__ ((always_inline))
     {
         const Lanes gain = averagesOf (sums + i, average.length);
         smallestGains = minOf (smallestGains, gain);
@@ -169,7 +200,10 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             storeTo (out1 + i, right);
             peaks = maxOf (peaks, absOf (right));
         }
-        storePairs (pairs + 2 * i, left, right);
+        if constexpr (decltype (isLast)::value)
+            storeLastPairs (pairs + 2 * i, left, right);
+        else
+            storePairs (pairs + 2 * i, left, right);
     };
 
     // The K-weighting runs loudnessLag samples behind; the samples it starts with are the last
@@ -196,7 +230,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     {
         runSteps (group, 0, halfGroup, weighs, mayStart);
         if (group >= laneWidth)
-            outputGroup (group - laneWidth);
+            outputGroup (group - laneWidth, std::false_type {});
         runSteps (group, halfGroup, laneWidth, weighs, mayStart);
     };
     for (int group = 0; group < whole; group += laneWidth)
@@ -209,7 +243,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
             runGroup (group, std::true_type {}, std::false_type {});
     }
     if (whole > 0)
-        outputGroup (whole - laneWidth);
+        outputGroup (whole - laneWidth, std::true_type {});
 
     // The samples after the last whole group, one by one.
     for (int i = whole; i < n; ++i)
@@ -408,21 +442,10 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     float* const window = base + layout.window;
     float* const targets = window + (d - 1);
 
-    // The detector depends only on the input, so it runs over the whole chunk first, channel by
-    // channel. signal[ch][latency + i] holds the driven sample i of the chunk and the latency
-    // samples before it the previous ones, so the delayed read of sample i is signal[ch][i].
-    for (int ch = 0; ch < nCh; ++ch)
-    {
-        float* const sig = signal[ch];
-        float* const driven = sig + latency;
-        chunkInputPeak = driveChannel (channels[ch], driven, n, call.drive, call.softClip, call.knee, call.range, chunkInputPeak);
-        detectPeaks (driven, targets, n, call.truePeak, spreadInterpolationTaps, ch == 0);
-    }
-
-    if (nCh == 0)
-        std::fill (targets, targets + n, 1.0f);
-    else
-        targetGains (targets, n, call.ceiling);
+    // signal[ch][latency + i] holds the driven sample i of the chunk and the latency samples
+    // before it the previous ones, so the delayed read of sample i is signal[ch][i].
+    float* const driven[2] = { signal[0] + latency, signal[1] + latency };
+    chunkInputPeak = detectTargets (channels, driven, nCh, targets, n, call, spreadInterpolationTaps, chunkInputPeak);
 
     slideWindowMinima (windowTail.data(), window, n, d);
     sampleCounter += n;

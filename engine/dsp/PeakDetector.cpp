@@ -1,7 +1,9 @@
 #include "engine/dsp/PeakDetector.h"
 
+#include "engine/dsp/CallValues.h"
 #include "engine/dsp/SimdLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,9 +73,13 @@ void spreadTaps (const InterpolationTaps& taps, SpreadTaps& spread) noexcept
                 copy = taps[k][j];
 }
 
-RIR_CHUNK_KERNEL
-float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
-                    float inputPeak) noexcept
+namespace
+{
+/** Drives one channel of the chunk into `driven`; returns the input peak raised by it. A sample
+    that is not finite, or that the drive would take beyond the float range, counts as silence
+    from here on, meters included. */
+RIR_LANES float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
+                              float inputPeak) noexcept
 {
     Lanes peaks = splat<Lanes> (0.0f);
     const Lanes drives = splat<Lanes> (drive), knees = splat<Lanes> (knee), ranges = splat<Lanes> (range);
@@ -85,8 +91,6 @@ float driveChannel (const float* in, float* driven, int n, float drive, bool isL
     return maxOf (inputPeak, largestLane (peaks));
 }
 
-namespace
-{
 /** The detector values of `groups` groups of lanes from driven[i] on. Each interpolated sum runs
     j = 0..15 from the newest sample, the groups side by side. */
 template <int groups>
@@ -123,13 +127,15 @@ RIR_LANES void detectStep (const float* driven, float* peaks, int i, bool truePe
         storeTo (peaks + i + g * laneWidth, peak[g]);
     }
 }
-} // namespace
+/** The detector value of every sample of the chunk: the magnitude of the sample 8 samples old
+    and, with true peak on, of the three interpolated positions after it. `driven` is preceded
+    by at least historyLength - 1 older samples and has room for lanePadding past n. The first
+    channel stores its values into `peaks`, the second raises them.
 
-// Whole steps of detectorGroups groups keep nine sums in flight, enough for both adders despite
-// the latency of each addition; the groups left at the end of the chunk go one at a time.
-RIR_CHUNK_KERNEL
-void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps,
-                  bool isFirstChannel) noexcept
+    Whole steps of detectorGroups groups keep nine sums in flight, enough for both adders despite
+    the latency of each addition; the groups left at the end of the chunk go one at a time. */
+RIR_LANES void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps,
+                            bool isFirstChannel) noexcept
 {
     int i = 0;
     for (; i + detectorGroups * laneWidth <= n; i += detectorGroups * laneWidth)
@@ -138,8 +144,9 @@ void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const
         detectStep<1> (driven, peaks, i, truePeak, taps, isFirstChannel);
 }
 
-RIR_CHUNK_KERNEL
-void targetGains (float* values, int n, float ceiling) noexcept
+/** Turns the detector values of the chunk into target gains in place: c / v above the ceiling,
+    else 1. */
+RIR_LANES void targetGains (float* values, int n, float ceiling) noexcept
 {
     const Lanes c = splat<Lanes> (ceiling), one = splat<Lanes> (1.0f);
     for (int i = 0; i < n; i += laneWidth)
@@ -147,5 +154,24 @@ void targetGains (float* values, int n, float ceiling) noexcept
         const Lanes v = loadAs<Lanes> (values + i);
         storeTo (values + i, select (v > c, c / v, one));
     }
+}
+} // namespace
+
+RIR_CHUNK_KERNEL
+float detectTargets (const float* const* in, float* const* driven, int channels, float* targets, int n,
+                     const CallValues& call, const SpreadTaps& taps, float inputPeak) noexcept
+{
+    // The detector depends only on the input, so it runs over the whole chunk first, channel by
+    // channel.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        inputPeak = driveChannel (in[ch], driven[ch], n, call.drive, call.softClip, call.knee, call.range, inputPeak);
+        detectPeaks (driven[ch], targets, n, call.truePeak, taps, ch == 0);
+    }
+    if (channels == 0)
+        std::fill (targets, targets + n, 1.0f);
+    else
+        targetGains (targets, n, call.ceiling);
+    return inputPeak;
 }
 } // namespace limitdsp

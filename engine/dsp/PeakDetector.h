@@ -25,20 +25,17 @@ void spreadTaps (const InterpolationTaps& taps, SpreadTaps& spread) noexcept;
 /** The windowed-sinc interpolator rows for the three positions after the centre sample. */
 void designInterpolator (InterpolationTaps& taps) noexcept;
 
-/** Drives one channel of the chunk into `driven`; returns the input peak raised by it. A sample
-    that is not finite, or that the drive would take beyond the float range, counts as silence
-    from here on, meters included. */
-float driveChannel (const float* in, float* driven, int n, float drive, bool isLoud, float knee, float range,
-                    float inputPeak) noexcept;
+struct CallValues;
 
-/** The detector value of every sample of the chunk: the magnitude of the sample 8 samples old
-    and, with true peak on, of the three interpolated positions after it. `driven` is preceded
-    by at least historyLength - 1 older samples and has room for lanePadding past n. The first
-    channel stores its values into `peaks`, the second raises them. */
-void detectPeaks (const float* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps,
-                  bool isFirstChannel) noexcept;
-
-/** Turns the detector values of the chunk into target gains in place: c / v above the ceiling,
-    else 1. */
-void targetGains (float* values, int n, float ceiling) noexcept;
+/** The input side of a chunk in one call: each of `channels` (0..2) channels driven from in[ch]
+    into driven[ch] (with the LOUD soft clip), its detector values taken (the sample-peak or
+    true-peak detector), and those turned into the chunk's target gains in `targets`: c / v
+    above the ceiling, else 1; with no channel every target is 1. Each driven[ch] is preceded by
+    at least historyLength - 1 older samples; it and `targets` have room for lanePadding past n.
+    A sample that is not finite, or that the drive would take beyond the float range, counts as
+    silence from here on, meters included. Returns `inputPeak` raised by the chunk's input.
+    One call for the whole input side: a call per step and channel costs more than the steps of
+    a short chunk take. */
+float detectTargets (const float* const* in, float* const* driven, int channels, float* targets, int n,
+                     const CallValues& call, const SpreadTaps& taps, float inputPeak) noexcept;
 } // namespace limitdsp

@@ -150,13 +150,16 @@ RIR_LANES float largestLane (Lanes lanes) noexcept
         return lanes[0];
 }
 
-/** The smallest lane, for gains (never -0 or NaN), where the order does not matter. */
+/** The smallest lane, for gains (never -0 or NaN), where the order does not matter: folded as
+    largestLane is. */
+template <int width = laneWidth / 2>
 RIR_LANES float smallestLane (Lanes lanes) noexcept
 {
-    float smallest = lanes[0];
-    for (int l = 1; l < laneWidth; ++l)
-        smallest = minOf (smallest, lanes[l]);
-    return smallest;
+    lanes = minOf (lanes, swappedLanes<width> (lanes, std::make_integer_sequence<int, laneWidth>()));
+    if constexpr (width > 1)
+        return smallestLane<width / 2> (lanes);
+    else
+        return lanes[0];
 }
 
 template <int shift, int... lane>

@@ -353,8 +353,16 @@ void LimitContent::paint (juce::Graphics& g)
 
     const auto drawReadoutCard = [&g, &palette, &clip] (juce::Rectangle<float> r, const juce::String& title, const juce::String& value)
     {
-        if (! clip.intersects (r.expanded (2.0f).getSmallestIntegerContainer()))
+        const auto ink = r.expanded (2.0f).getSmallestIntegerContainer();
+
+        if (! clip.intersects (ink))
             return;
+
+        // A shape is rasterised over the whole clip's bounds and then cut to its rectangles;
+        // when a tick repaints regions far apart, that is most of the content. Clipped to the
+        // card first, the shapes cost only the card's rows, with the same pixels.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (ink);
 
         g.setColour (palette.controlBackground);
         g.fillRoundedRectangle (r, 10.0f);

@@ -30,13 +30,13 @@ juce::Point<float> subPixelOffset (const juce::Component& owner, float physicalS
 constexpr float copyBias = 1.0f / 64.0f;
 } // namespace
 
-void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer)
+bool LayerCache::update (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer)
 {
     const int width = owner.getWidth();
     const int height = owner.getHeight();
 
     if (width <= 0 || height <= 0)
-        return;
+        return false;
 
     const auto& accents = zel::getAccentColours();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -66,6 +66,14 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
         splitOpaqueInterior();
     }
 
+    return true;
+}
+
+void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    if (! update (g, owner, paintLayer))
+        return;
+
     if (! interiorArea.isEmpty())
     {
         // The band around the interior in four pieces (top and bottom rows whole, then the
@@ -83,13 +91,98 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
 
         drawPart (g, interior, a.getPosition());
     }
-    else if (pixelWidth == width && pixelHeight == height && current.offset.isOrigin())
-        g.drawImageAt (image, 0, 0);
-    else if (wholePixels)
-        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) width / (float) pixelWidth,
-                                                                     (float) height / (float) pixelHeight));
     else
+    {
+        // Image pixels lie on device pixels one to one, so this is a copy at any scale, and one
+        // that also fills the last, partly covered device row or column of a whole-pixel layer.
         drawPart (g, image, {});
+    }
+}
+
+void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer,
+                       const juce::RectangleList<int>& zones)
+{
+    jassert (opaque);
+
+    if (! update (g, owner, paintLayer))
+        return;
+
+    // Zones may share pixels, which is right only for a copy without alpha: the layer of an
+    // opaque component that sits on whole device pixels. Anywhere else it is drawn whole.
+    if (image.getFormat() != juce::Image::RGB)
+    {
+        draw (g, owner, paintLayer);
+        return;
+    }
+
+    // A partition of the component: the zones, then what they leave of its area.
+    juce::RectangleList<int> partition;
+
+    for (const auto& zone : zones)
+        partition.add (zone.getIntersection (owner.getLocalBounds()));
+
+    partition.add (owner.getLocalBounds());
+
+    for (const auto& zone : partition)
+    {
+        const auto reach = reachOfClip (g, zone);
+
+        if (reach.isEmpty())
+            continue;
+
+        // The image pixels under that part (the device pixels it touches). A pixel copied by two
+        // zones gets the same value twice.
+        const auto pixels = (reach.toFloat() * key.scale + key.offset).getSmallestIntegerContainer()
+                                .getIntersection (image.getBounds());
+
+        if (! pixels.isEmpty())
+            drawPart (g, image.getClippedImage (pixels), pixels.getPosition());
+    }
+}
+
+juce::Rectangle<int> LayerCache::reachOfClip (const juce::Graphics& g, juce::Rectangle<int> zone)
+{
+    // Narrowed edge by edge by bisection on whether the clip meets a band of the zone, which
+    // leaves the clip itself alone (clipping to the zone under a scale would build an edge
+    // table of its own).
+    if (zone.isEmpty() || ! g.clipRegionIntersects (zone))
+        return {};
+
+    const auto firstWhere = [] (int from, int to, auto&& holds)
+    {
+        // The first value in [from, to) where holds turns true; it holds at to - 1.
+        while (from < to - 1)
+        {
+            const int middle = from + (to - from - 1) / 2;
+
+            if (holds (middle))
+                to = middle + 1;
+            else
+                from = middle + 1;
+        }
+
+        return from;
+    };
+
+    const int top = firstWhere (zone.getY(), zone.getBottom(), [&] (int y)
+    {
+        return g.clipRegionIntersects (zone.withBottom (y + 1));
+    });
+    const int bottom = zone.getBottom() - firstWhere (0, zone.getBottom() - top, [&] (int k)
+    {
+        return g.clipRegionIntersects (zone.withTop (zone.getBottom() - 1 - k));
+    });
+    const auto rows = zone.withTop (top).withBottom (bottom);
+    const int left = firstWhere (rows.getX(), rows.getRight(), [&] (int x)
+    {
+        return g.clipRegionIntersects (rows.withRight (x + 1));
+    });
+    const int right = rows.getRight() - firstWhere (0, rows.getRight() - left, [&] (int k)
+    {
+        return g.clipRegionIntersects (rows.withLeft (rows.getRight() - 1 - k));
+    });
+
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
 
 void LayerCache::drawPart (juce::Graphics& g, const juce::Image& part, juce::Point<int> at) const

@@ -30,6 +30,22 @@ public:
         the component's coordinates and must depend on nothing but the things listed above. */
     void draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer);
 
+    /** The same for an opaque layer, drawn zone by zone: for each of `zones` (areas of owner,
+        together with the rest of owner's area) only the part the clip reaches is copied. A layer
+        whose component does not sit on whole device pixels has alpha at its edges, and is drawn
+        whole instead.
+        The renderer clips a drawn image through an edge table as tall as the image and then cuts
+        away row by row everything the clip leaves out; when a paint repaints a few small regions
+        far apart (a meter tick), that costs more than the copy. Zones around the regions that
+        repaint on their own keep each copy to about its region. The pixels are the same: every
+        pixel in the clip is copied once or more from the same image pixel. */
+    void draw (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer,
+               const juce::RectangleList<int>& zones);
+
+    /** The smallest rectangle of `zone` (in the coordinates g paints in) that holds all of the
+        clip within it, to a unit of those coordinates; empty when the clip does not reach it. */
+    static juce::Rectangle<int> reachOfClip (const juce::Graphics& g, juce::Rectangle<int> zone);
+
     /** Forgets the image; the next draw renders the layer again. */
     void clear() { image = {}; }
 
@@ -52,6 +68,9 @@ private:
     /** Finds the largest band of whole rows, and within it of whole columns, whose pixels are
         all fully opaque, and keeps a copy of it without alpha in `interior`. */
     void splitOpaqueInterior();
+
+    /** Renders the image when it is stale; false when owner has no area. */
+    bool update (juce::Graphics& g, const juce::Component& owner, const std::function<void (juce::Graphics&)>& paintLayer);
 
     /** Draws `part` (a piece of the layer's image whose top-left pixel is `at` in it) onto its
         device pixels. */

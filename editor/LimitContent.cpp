@@ -329,12 +329,26 @@ void LimitContent::paintStaticLayer (juce::Graphics& g) const
 void LimitContent::paint (juce::Graphics& g)
 {
     // The history paints opaque pixels over most of its area, so nothing under them is drawn.
+    juce::RectangleList<int> historyEdges (history.getBounds());
+
     for (const auto& r : history.opaqueArea())
+    {
         g.excludeClipRegion (r + history.getPosition());
+        historyEdges.subtract (r + history.getPosition());
+    }
 
     // Background, glows, cards and the fixed texts come from the cached layer; none of them
     // overlaps the live readouts drawn over it, so the result equals painting them in order.
-    backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+    // It is copied zone by zone around what a tick repaints: the faders, the history's edges
+    // and the readouts.
+    juce::RectangleList<int> zones (historyEdges);
+    zones.add (thresholdFader.getBounds());
+    zones.add (ceilingFader.getBounds());
+    zones.add (gainReductionInkArea);
+    zones.add (loudnessCard.expanded (2.0f).getSmallestIntegerContainer());
+    zones.add (outPeakCardArea().expanded (2));
+    zones.add (helpTextBox.expanded (4));
+    backdrop.draw (g, *this, [this] (juce::Graphics& layer) { paintStaticLayer (layer); }, zones);
 
     const auto& palette = zel::getPalette();
     const bool light = zel::isLightTheme.load();

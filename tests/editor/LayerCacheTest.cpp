@@ -9,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -214,5 +215,115 @@ INSTANTIATE_TEST_SUITE_P (Table, LayerCacheKey, ::testing::Values (
     ChangeCase { "resize",         [] (ScaledScene& s) { s.child.setSize (160, 83); }, true },
     ChangeCase { "rescale",        [] (ScaledScene& s) { s.layOut (1.6f, 37, 29, 177, 83); }, true },
     ChangeCase { "subPixelMove",   [] (ScaledScene& s) { s.child.setTopLeftPosition (38, 29); }, true }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+// The part of a zone a clip reaches, at the design scale where it is exact to the pixel.
+struct ReachCase { const char* name; std::vector<juce::Rectangle<int>> clip; juce::Rectangle<int> zone, reach; };
+void PrintTo (const ReachCase& row, std::ostream* os) { *os << row.name; }
+class LayerCacheReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P (LayerCacheReach, IsTheBoundsOfTheClipWithinTheZone)
+{
+    const auto& c = GetParam();
+    juce::Image image (juce::Image::RGB, 300, 200, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    juce::RectangleList<int> clip;
+    for (const auto& r : c.clip)
+        clip.add (r);
+    g.reduceClipRegion (clip);
+    EXPECT_EQ (LayerCache::reachOfClip (g, c.zone), c.reach);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheReach, ::testing::Values (
+    ReachCase { "inside",         { { 10, 10, 20, 5 } },                   { 0, 0, 100, 100 }, { 10, 10, 20, 5 } },
+    ReachCase { "twoApart",       { { 10, 10, 5, 5 }, { 50, 40, 5, 5 } },  { 0, 0, 100, 100 }, { 10, 10, 45, 35 } },
+    ReachCase { "acrossTheEdges", { { 90, 95, 30, 30 } },                  { 0, 0, 100, 100 }, { 90, 95, 10, 5 } },
+    ReachCase { "onePixelCorner", { { 99, 0, 1, 1 } },                     { 0, 0, 100, 100 }, { 99, 0, 1, 1 } },
+    ReachCase { "zoneInsideClip", { { 0, 0, 300, 200 } },                  { 20, 30, 40, 50 }, { 20, 30, 40, 50 } },
+    ReachCase { "outside",        { { 150, 0, 10, 10 } },                  { 0, 0, 100, 100 }, {} },
+    ReachCase { "touchingOnly",   { { 100, 0, 10, 10 } },                  { 0, 0, 100, 100 }, {} }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+// An opaque component whose painting is its cached layer, drawn whole or zone by zone.
+class OpaqueLayered : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        const auto painter = [this] (juce::Graphics& layer)
+        {
+            layer.fillAll (juce::Colours::darkslategrey);
+            LayeredComponent::paintLayer (layer, getWidth(), getHeight());
+        };
+
+        if (zones.isEmpty())
+            cache.draw (g, *this, painter);
+        else
+            cache.draw (g, *this, painter, zones);
+    }
+
+    LayerCache cache { true };
+    juce::RectangleList<int> zones;
+};
+
+// The component at (x, y) in a parent under the given scale, painted into an image first filled
+// with a colour the layer does not use, clipped to areas given in the component's coordinates.
+juce::Image paintOpaqueClipped (float scale, juce::Point<int> at, const juce::RectangleList<int>& zones,
+                                const std::vector<juce::Rectangle<int>>& clipAreas)
+{
+    juce::Component parent;
+    OpaqueLayered child;
+    parent.addAndMakeVisible (child);
+    parent.setBounds (0, 0, 300, 200);
+    parent.setTransform (juce::AffineTransform::scale (scale));
+    child.setBounds (at.x, at.y, 177, 83);
+    child.zones = zones;
+
+    juce::Image image (juce::Image::RGB, juce::roundToInt (300.0f * scale), juce::roundToInt (200.0f * scale), false,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::magenta);
+
+    juce::RectangleList<int> deviceClip;
+    for (const auto& r : clipAreas)
+        deviceClip.add (((r + at).toFloat() * scale).getSmallestIntegerContainer());
+    g.reduceClipRegion (deviceClip);
+
+    g.addTransform (juce::AffineTransform::translation ((float) at.x, (float) at.y).scaled (scale));
+    child.paintEntireComponent (g, false);
+    return image;
+}
+
+class LayerCacheZones : public ::testing::TestWithParam<ScaleCase> {};
+
+// Zone by zone, the window gets exactly the pixels the whole layer gives under the same clip:
+// regions inside zones, in the rest of the component, across a zone's edge, and the whole.
+TEST_P (LayerCacheZones, CopyExactlyWhatTheWholeLayerCopies)
+{
+    const auto& c = GetParam();
+    ScopedThemeRestore theme;
+    zel::isLightTheme = false;
+    juce::RectangleList<int> zones;
+    zones.add ({ 10, 10, 40, 60 });
+    zones.add ({ 100, 5, 30, 30 });
+
+    const std::vector<std::vector<juce::Rectangle<int>>> clips {
+        { { 20, 12, 8, 50 }, { 105, 10, 20, 8 }, { 150, 50, 20, 20 }, { 45, 65, 20, 10 } },
+        { { 0, 0, 177, 83 } },
+        { { 60, 40, 3, 3 } },
+    };
+
+    for (size_t i = 0; i < clips.size(); ++i)
+        EXPECT_TRUE (samePixels (paintOpaqueClipped (c.scale, { c.x, c.y }, zones, clips[i]),
+                                 paintOpaqueClipped (c.scale, { c.x, c.y }, {}, clips[i])))
+            << "clip " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheZones, ::testing::Values (
+    ScaleCase { "designScale",       1.0f,            40, 30 },
+    ScaleCase { "scale16",           1.6f,            40, 30 },
+    ScaleCase { "scale1373",         1373.0f / 1100.0f, 0, 0 },
+    ScaleCase { "offTheDeviceGrid",  1373.0f / 1100.0f, 37, 29 },
+    ScaleCase { "smallestWindow",    0.6f,            40, 30 }),
     [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

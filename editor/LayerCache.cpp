@@ -115,20 +115,19 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
         return;
     }
 
-    // A partition of the component: the zones, then what they leave of its area.
-    juce::RectangleList<int> partition;
+    // The zones, then what they leave of the component's area. (Adding the whole area to the
+    // list would absorb every zone it contains.)
+    juce::RectangleList<int> rest (owner.getLocalBounds());
 
     for (const auto& zone : zones)
-        partition.add (zone.getIntersection (owner.getLocalBounds()));
+        rest.subtract (zone);
 
-    partition.add (owner.getLocalBounds());
-
-    for (const auto& zone : partition)
+    const auto copyWhereTheClipReaches = [this, &g] (juce::Rectangle<int> zone)
     {
         const auto reach = reachOfClip (g, zone);
 
         if (reach.isEmpty())
-            continue;
+            return;
 
         // The image pixels under that part (the device pixels it touches). A pixel copied by two
         // zones gets the same value twice.
@@ -137,7 +136,13 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
 
         if (! pixels.isEmpty())
             drawPart (g, image.getClippedImage (pixels), pixels.getPosition());
-    }
+    };
+
+    for (const auto& zone : zones)
+        copyWhereTheClipReaches (zone);
+
+    for (const auto& zone : rest)
+        copyWhereTheClipReaches (zone);
 }
 
 juce::Rectangle<int> LayerCache::reachOfClip (const juce::Graphics& g, juce::Rectangle<int> zone)

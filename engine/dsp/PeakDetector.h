@@ -75,41 +75,47 @@ RIR_LANES float driveChannel (const float* in, float* driven, int n, float drive
     return maxOf (inputPeak, largestLane (peaks));
 }
 
-/** A group of lanes for the detector: its newest driven samples, where its detector values go
-    and whether they raise the values of a channel before (or are stored as they are). */
+/** The target gain of a detector value v: c / v above the ceiling c, else 1. */
+RIR_LANES Lanes targetGain (Lanes v, Lanes c) noexcept
+{
+    return select (v > c, c / v, splat<Lanes> (1.0f));
+}
+
+/** A group of lanes for the detector: its newest driven samples, where its detector values go,
+    whether they raise the values of a channel before (or are stored as they are) and whether
+    they are the last channel's, stored as the target gains. */
 struct DetectorGroup
 {
     const float* newest;
     float* peaks;
     bool raises;
+    bool isLast;
 };
 
-/** The detector values of `groups` groups of lanes. Each interpolated sum runs j = 0..15 from
-    the newest sample, the groups side by side. */
+/** The true-peak detector values of `groups` groups of lanes: the magnitude of the sample 8
+    samples old and of the three interpolated positions after it. Each interpolated sum runs
+    j = 0..15 from the newest sample, the groups side by side. */
 template <int groups>
-RIR_LANES void detectStep (const DetectorGroup (&group)[groups], bool truePeak, const SpreadTaps& taps) noexcept
+RIR_LANES void detectStep (const DetectorGroup (&group)[groups], const SpreadTaps& taps, Lanes ceiling) noexcept
 {
     Lanes peak[groups];
     for (int g = 0; g < groups; ++g)
         peak[g] = absOf (loadAs<Lanes> (group[g].newest - truePeakCentre));
 
-    if (truePeak)
+    Lanes f0[groups] = {}, f1[groups] = {}, f2[groups] = {};
+    for (int j = 0; j < historyLength; ++j)
     {
-        Lanes f0[groups] = {}, f1[groups] = {}, f2[groups] = {};
-        for (int j = 0; j < historyLength; ++j)
-        {
-            const Lanes tap0 = loadAs<Lanes> (taps[0][j]), tap1 = loadAs<Lanes> (taps[1][j]), tap2 = loadAs<Lanes> (taps[2][j]);
-            for (int g = 0; g < groups; ++g)
-            {
-                const Lanes h = loadAs<Lanes> (group[g].newest - j);
-                f0[g] = f0[g] + tap0 * h;
-                f1[g] = f1[g] + tap1 * h;
-                f2[g] = f2[g] + tap2 * h;
-            }
-        }
+        const Lanes tap0 = loadAs<Lanes> (taps[0][j]), tap1 = loadAs<Lanes> (taps[1][j]), tap2 = loadAs<Lanes> (taps[2][j]);
         for (int g = 0; g < groups; ++g)
-            peak[g] = maxOf (maxOf (peak[g], absOf (f0[g])), maxOf (absOf (f1[g]), absOf (f2[g])));
+        {
+            const Lanes h = loadAs<Lanes> (group[g].newest - j);
+            f0[g] = f0[g] + tap0 * h;
+            f1[g] = f1[g] + tap1 * h;
+            f2[g] = f2[g] + tap2 * h;
+        }
     }
+    for (int g = 0; g < groups; ++g)
+        peak[g] = maxOf (maxOf (peak[g], absOf (f0[g])), maxOf (absOf (f1[g]), absOf (f2[g])));
 
     // In order: a group that raises may follow the group of the first channel it raises in the
     // same step.
@@ -117,21 +123,22 @@ RIR_LANES void detectStep (const DetectorGroup (&group)[groups], bool truePeak, 
     {
         if (group[g].raises)
             peak[g] = maxOf (loadAs<Lanes> (group[g].peaks), peak[g]);
-        storeTo (group[g].peaks, peak[g]);
+        storeTo (group[g].peaks, group[g].isLast ? targetGain (peak[g], ceiling) : peak[g]);
     }
 }
 
-/** The detector value of every sample of the chunk: the magnitude of the sample 8 samples old
-    and, with true peak on, of the three interpolated positions after it. Each driven[ch] is
-    preceded by at least historyLength - 1 older samples and has room for lanePadding past n.
-    The first channel stores its values into `peaks`, the second raises them.
+/** The true-peak detector's target gains of the chunk in `targets`. Each driven[ch] is preceded
+    by at least historyLength - 1 older samples and has room for lanePadding past n. With two
+    channels the first stores its detector values, which the second raises.
 
     Whole steps of detectorGroups groups keep nine sums in flight, enough for both adders despite
     the latency of each addition. A group left alone would wait out the whole chain of its sums:
     four groups left go as two pairs, and the last groups of two channels as one pair. */
 template <int channels>
-RIR_LANES void detectPeaks (const float* const* driven, float* peaks, int n, bool truePeak, const SpreadTaps& taps) noexcept
+RIR_LANES void truePeakTargets (const float* const* driven, float* targets, int n, const SpreadTaps& taps, float ceiling) noexcept
 {
+    const Lanes c = splat<Lanes> (ceiling);
+    float* const peaks = targets;
     static_assert (detectorGroups == 3, "the whole steps below are written out for three groups");
     constexpr int pairGroups = 2;
     const int perChannel = (n + laneWidth - 1) / laneWidth;
@@ -139,31 +146,35 @@ RIR_LANES void detectPeaks (const float* const* driven, float* peaks, int n, boo
     {
         const float* const d = driven[ch];
         const bool raises = ch > 0;
-        const auto groupAt = [&] (int i) __attribute__ ((always_inline)) { return DetectorGroup { d + i, peaks + i, raises }; };
+        const bool isLast = ch == channels - 1;
+        const auto groupAt = [&] (int i) __attribute__ ((always_inline)) { return DetectorGroup { d + i, peaks + i, raises, isLast }; };
         int i = 0, left = perChannel;
         for (; left >= detectorGroups && left != 2 * pairGroups; left -= detectorGroups, i += detectorGroups * laneWidth)
-            detectStep<detectorGroups> ({ groupAt (i), groupAt (i + laneWidth), groupAt (i + 2 * laneWidth) }, truePeak, taps);
+            detectStep<detectorGroups> ({ groupAt (i), groupAt (i + laneWidth), groupAt (i + 2 * laneWidth) }, taps, c);
         for (; left >= pairGroups; left -= pairGroups, i += pairGroups * laneWidth)
-            detectStep<pairGroups> ({ groupAt (i), groupAt (i + laneWidth) }, truePeak, taps);
+            detectStep<pairGroups> ({ groupAt (i), groupAt (i + laneWidth) }, taps, c);
         if (left > 0)
         {
             if constexpr (channels == 1)
-                detectStep<1> ({ groupAt (i) }, truePeak, taps);
+                detectStep<1> ({ groupAt (i) }, taps, c);
             else if (raises)   // the first channel's last group, then the second's
-                detectStep<pairGroups> ({ DetectorGroup { driven[0] + i, peaks + i, false }, groupAt (i) }, truePeak, taps);
+                detectStep<pairGroups> ({ DetectorGroup { driven[0] + i, peaks + i, false, false }, groupAt (i) }, taps, c);
         }
     }
 }
 
-/** Turns the detector values of the chunk into target gains in place: c / v above the ceiling,
-    else 1. */
-RIR_LANES void targetGains (float* values, int n, float ceiling) noexcept
+/** The sample-peak detector and the target gains in one pass: the largest magnitude of the
+    channels' samples 8 samples old, the second channel's raising the first's. */
+template <int channels>
+RIR_LANES void samplePeakTargets (const float* const* driven, float* targets, int n, float ceiling) noexcept
 {
-    const Lanes c = splat<Lanes> (ceiling), one = splat<Lanes> (1.0f);
+    const Lanes c = splat<Lanes> (ceiling);
     for (int i = 0; i < n; i += laneWidth)
     {
-        const Lanes v = loadAs<Lanes> (values + i);
-        storeTo (values + i, select (v > c, c / v, one));
+        Lanes v = absOf (loadAs<Lanes> (driven[0] + i - truePeakCentre));
+        if constexpr (channels == 2)
+            v = maxOf (v, absOf (loadAs<Lanes> (driven[1] + i - truePeakCentre)));
+        storeTo (targets + i, targetGain (v, c));
     }
 }
 } // namespace detectorlanes
@@ -183,8 +194,10 @@ RIR_LANES float detectTargets (const float* const* in, float* const* driven, flo
     // The detector depends only on the input, so it runs over the whole chunk first.
     for (int ch = 0; ch < channels; ++ch)
         inputPeak = detectorlanes::driveChannel (in[ch], driven[ch], n, call.drive, call.softClip, call.knee, call.range, inputPeak);
-    detectorlanes::detectPeaks<channels> (driven, targets, n, call.truePeak, taps);
-    detectorlanes::targetGains (targets, n, call.ceiling);
+    if (call.truePeak)
+        detectorlanes::truePeakTargets<channels> (driven, targets, n, taps, call.ceiling);
+    else
+        detectorlanes::samplePeakTargets<channels> (driven, targets, n, call.ceiling);
     return inputPeak;
 }
 } // namespace limitdsp

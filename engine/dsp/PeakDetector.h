@@ -81,22 +81,20 @@ RIR_LANES Lanes targetGain (Lanes v, Lanes c) noexcept
     return select (v > c, c / v, splat<Lanes> (1.0f));
 }
 
-/** A group of lanes for the detector: its newest driven samples, where its detector values go,
-    whether they raise the values of a channel before (or are stored as they are) and whether
-    they are the last channel's, stored as the target gains. */
+/** A group of lanes for the detector: its newest driven samples, where its detector values go
+    and whether they raise the values of a channel before (or are stored as they are). */
 struct DetectorGroup
 {
     const float* newest;
     float* peaks;
     bool raises;
-    bool isLast;
 };
 
 /** The true-peak detector values of `groups` groups of lanes: the magnitude of the sample 8
     samples old and of the three interpolated positions after it. Each interpolated sum runs
     j = 0..15 from the newest sample, the groups side by side. */
 template <int groups>
-RIR_LANES void detectStep (const DetectorGroup (&group)[groups], const SpreadTaps& taps, Lanes ceiling) noexcept
+RIR_LANES void detectStep (const DetectorGroup (&group)[groups], const SpreadTaps& taps) noexcept
 {
     Lanes peak[groups];
     for (int g = 0; g < groups; ++g)
@@ -123,22 +121,20 @@ RIR_LANES void detectStep (const DetectorGroup (&group)[groups], const SpreadTap
     {
         if (group[g].raises)
             peak[g] = maxOf (loadAs<Lanes> (group[g].peaks), peak[g]);
-        storeTo (group[g].peaks, group[g].isLast ? targetGain (peak[g], ceiling) : peak[g]);
+        storeTo (group[g].peaks, peak[g]);
     }
 }
 
-/** The true-peak detector's target gains of the chunk in `targets`. Each driven[ch] is preceded
-    by at least historyLength - 1 older samples and has room for lanePadding past n. With two
-    channels the first stores its detector values, which the second raises.
+/** The true-peak detector value of every sample of the chunk. Each driven[ch] is preceded by at
+    least historyLength - 1 older samples and has room for lanePadding past n. The first channel
+    stores its values into `peaks`, the second raises them.
 
     Whole steps of detectorGroups groups keep nine sums in flight, enough for both adders despite
     the latency of each addition. A group left alone would wait out the whole chain of its sums:
     four groups left go as two pairs, and the last groups of two channels as one pair. */
 template <int channels>
-RIR_LANES void truePeakTargets (const float* const* driven, float* targets, int n, const SpreadTaps& taps, float ceiling) noexcept
+RIR_LANES void detectPeaks (const float* const* driven, float* peaks, int n, const SpreadTaps& taps) noexcept
 {
-    const Lanes c = splat<Lanes> (ceiling);
-    float* const peaks = targets;
     static_assert (detectorGroups == 3, "the whole steps below are written out for three groups");
     constexpr int pairGroups = 2;
     const int perChannel = (n + laneWidth - 1) / laneWidth;
@@ -146,21 +142,29 @@ RIR_LANES void truePeakTargets (const float* const* driven, float* targets, int 
     {
         const float* const d = driven[ch];
         const bool raises = ch > 0;
-        const bool isLast = ch == channels - 1;
-        const auto groupAt = [&] (int i) __attribute__ ((always_inline)) { return DetectorGroup { d + i, peaks + i, raises, isLast }; };
+        const auto groupAt = [&] (int i) __attribute__ ((always_inline)) { return DetectorGroup { d + i, peaks + i, raises }; };
         int i = 0, left = perChannel;
         for (; left >= detectorGroups && left != 2 * pairGroups; left -= detectorGroups, i += detectorGroups * laneWidth)
-            detectStep<detectorGroups> ({ groupAt (i), groupAt (i + laneWidth), groupAt (i + 2 * laneWidth) }, taps, c);
+            detectStep<detectorGroups> ({ groupAt (i), groupAt (i + laneWidth), groupAt (i + 2 * laneWidth) }, taps);
         for (; left >= pairGroups; left -= pairGroups, i += pairGroups * laneWidth)
-            detectStep<pairGroups> ({ groupAt (i), groupAt (i + laneWidth) }, taps, c);
+            detectStep<pairGroups> ({ groupAt (i), groupAt (i + laneWidth) }, taps);
         if (left > 0)
         {
             if constexpr (channels == 1)
-                detectStep<1> ({ groupAt (i) }, taps, c);
+                detectStep<1> ({ groupAt (i) }, taps);
             else if (raises)   // the first channel's last group, then the second's
-                detectStep<pairGroups> ({ DetectorGroup { driven[0] + i, peaks + i, false, false }, groupAt (i) }, taps, c);
+                detectStep<pairGroups> ({ DetectorGroup { driven[0] + i, peaks + i, false }, groupAt (i) }, taps);
         }
     }
+}
+
+/** Turns the detector values of the chunk into target gains in place. (Made in the detector's
+    steps instead, they cost it the register the ceiling takes: slower with long chunks.) */
+RIR_LANES void targetGains (float* values, int n, float ceiling) noexcept
+{
+    const Lanes c = splat<Lanes> (ceiling);
+    for (int i = 0; i < n; i += laneWidth)
+        storeTo (values + i, targetGain (loadAs<Lanes> (values + i), c));
 }
 
 /** The sample-peak detector and the target gains in one pass: the largest magnitude of the
@@ -195,7 +199,10 @@ RIR_LANES float detectTargets (const float* const* in, float* const* driven, flo
     for (int ch = 0; ch < channels; ++ch)
         inputPeak = detectorlanes::driveChannel (in[ch], driven[ch], n, call.drive, call.softClip, call.knee, call.range, inputPeak);
     if (call.truePeak)
-        detectorlanes::truePeakTargets<channels> (driven, targets, n, taps, call.ceiling);
+    {
+        detectorlanes::detectPeaks<channels> (driven, targets, n, taps);
+        detectorlanes::targetGains (targets, n, call.ceiling);
+    }
     else
         detectorlanes::samplePeakTargets<channels> (driven, targets, n, call.ceiling);
     return inputPeak;

@@ -290,9 +290,16 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         hasShelved = false;
     }
 
-    run.envelopes = envelopes;
-    run.average = average;
-    run.filters = filters;
+    // Only the states go back: the steps, the ring and the coefficients stay as the run has them
+    // (stored whole, the average's index and length went out as one 64-bit vector store, in a
+    // form valgrind 3.19 cannot run).
+    run.envelopes.slow = envelopes.slow;
+    run.envelopes.gain = envelopes.gain;
+    run.average.sum = average.sum;
+    run.average.index = average.index;
+    run.filters.z1 = filters.z1;
+    run.filters.z2 = filters.z2;
+    run.filters.shelved = filters.shelved;
     run.hasShelved = hasShelved;
     run.blockEnergy = energy;
     run.blockCount = count;

@@ -6,6 +6,7 @@
 
 #include "engine/dsp/GainComputer.h"
 #include "engine/dsp/Loudness.h"
+#include "engine/dsp/PeakDetector.h"
 
 #include <cstdint>
 
@@ -13,13 +14,26 @@ namespace limitdsp
 {
 struct ChunkRun
 {
+    // The input side, fixed by prepare(): the chunk's targets lie in `window` from lookahead - 1
+    // on, its window minima end up at its front (`lowest`); the per-call values and the
+    // detector's taps belong to the engine. Each delayed[ch] has the driven chunk latency samples
+    // on.
+    const CallValues* call = nullptr;
+    const SpreadTaps* taps = nullptr;
+    float* windowTail = nullptr;
+    float* window = nullptr;
+    int lookahead = 1;
+    int latency = 0;
+    float inputPeak = 0.0f;   // raised by the chunk's input, cleared once published
+
     // Where the chunk lies: lowest, gains, ditherOffsets and averageSums are fixed by prepare(),
-    // pairs moves on with the pending samples, the rest is set for every call.
+    // pairs moves on with the pending samples, the rest is set for every call. The chunk is
+    // read from out[ch] and limited in place.
     const float* lowest = nullptr;
     float* gains = nullptr;
     float* ditherOffsets[2] = {};    // with dither: room for the offsets of the chunk per channel
     double* averageSums = nullptr;   // room for the moving average's sum at every sample of the chunk
-    const float* delayed[2] = {};
+    float* delayed[2] = {};
     float* out[2] = {};
     double* pairs = nullptr;   // per sample the output of both channels as doubles
     int n = 0;

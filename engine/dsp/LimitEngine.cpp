@@ -123,6 +123,14 @@ constexpr int pairsSlack = 256;
 template <int channels, bool withDither, bool isAutoRelease>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
+    // The input side first: the chunk's targets and their window minima.
+    {
+        float* const driven[2] = { run.delayed[0] + run.latency, run.delayed[1] + run.latency };
+        run.inputPeak = detectTargets<channels> (run.out, driven, run.window + (run.lookahead - 1), run.n, *run.call,
+                                                 *run.taps, run.inputPeak);
+        slideWindowMinima (run.windowTail, run.window, run.n, run.lookahead);
+    }
+
     EnvelopeLanes envelopes = run.envelopes;
     MovingAverage average = run.average;
     KWeightingPipe filters = run.filters;
@@ -282,9 +290,16 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
         hasShelved = false;
     }
 
-    run.envelopes = envelopes;
-    run.average = average;
-    run.filters = filters;
+    // Only the states go back: the steps, the ring and the coefficients stay as the run has them
+    // (stored whole, the average's index and length went out as one 64-bit vector store, in a
+    // form valgrind 3.19 cannot run).
+    run.envelopes.slow = envelopes.slow;
+    run.envelopes.gain = envelopes.gain;
+    run.average.sum = average.sum;
+    run.average.index = average.index;
+    run.filters.z1 = filters.z1;
+    run.filters.z2 = filters.z2;
+    run.filters.shelved = filters.shelved;
     run.hasShelved = hasShelved;
     run.blockEnergy = energy;
     run.blockCount = count;
@@ -383,7 +398,13 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     ringIndex = 0;
     ringFill = 0;
     run = ChunkRun {};
-    run.lowest = workspace.data() + layout.window;
+    run.call = &callValues;
+    run.taps = &spreadInterpolationTaps;
+    run.windowTail = windowTail.data();
+    run.window = workspace.data() + layout.window;
+    run.lookahead = d;
+    run.latency = latencySamples;
+    run.lowest = run.window;
     run.gains = workspace.data() + layout.gains;
     run.ditherOffsets[0] = workspace.data() + layout.dither[0];
     run.ditherOffsets[1] = workspace.data() + layout.dither[1];
@@ -435,21 +456,11 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     const int latency = latencySamples;
     const int d = lookahead;
 
-    float* const base = workspace.data();
-    const auto second = static_cast<size_t> (numChannels - 1);
-    float* const signal[2] = { delayLines[0].data() + delayStart[0], delayLines[second].data() + delayStart[second] };
-    float* const gains = base + layout.gains;
-    float* const window = base + layout.window;
-    float* const targets = window + (d - 1);
-
     // signal[ch][latency + i] holds the driven sample i of the chunk and the latency samples
     // before it the previous ones, so the delayed read of sample i is signal[ch][i].
-    float* const driven[2] = { signal[0] + latency, signal[1] + latency };
-    chunkInputPeak = detectTargets (channels, driven, nCh, targets, n, call, spreadInterpolationTaps, chunkInputPeak);
-
-    slideWindowMinima (windowTail.data(), window, n, d);
+    const auto second = static_cast<size_t> (numChannels - 1);
+    float* const signal[2] = { delayLines[0].data() + delayStart[0], delayLines[second].data() + delayStart[second] };
     sampleCounter += n;
-    const float* const lowest = window;
 
     // The group left pending by the last call is weighed with the channels it was made for.
     if (run.hasPending && runChannels != nCh)
@@ -458,6 +469,12 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
     float smallestGain = 1.0f;
     if (nCh == 0)
     {
+        // No input: every target is 1.
+        float* const window = run.window;
+        std::fill (window + (d - 1), window + (d - 1) + n, 1.0f);
+        slideWindowMinima (run.windowTail, window, n, d);
+        float* const gains = workspace.data() + layout.gains;
+        const float* const lowest = window;
         EnvelopeState envelope { run.envelopes.slow[0], run.envelopes.gain[0], run.average.sum, run.average.index,
                                  movingAverageRing.data(), d };
         smallestGain = followEnvelopes (envelope, lowest, gains, n, call.slowFall, call.slowRise, call.gainRelease, call.autoRelease);
@@ -471,7 +488,7 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         if (runChannels != nCh)
             moveRunTo (nCh);
         run.delayed[0] = signal[0];
-        run.delayed[1] = signal[nCh - 1];
+        run.delayed[1] = signal[nCh - 1];   // the kernel for nCh channels reads only those
         run.out[0] = channels[0];
         run.out[1] = channels[nCh - 1];
         run.n = n;
@@ -511,9 +528,9 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
         }
     }
 
-    meters.inputPeak.store (chunkInputPeak, std::memory_order_relaxed);
+    meters.inputPeak.store (run.inputPeak, std::memory_order_relaxed);
     meters.outputPeak.store (run.outputPeak, std::memory_order_relaxed);
-    chunkInputPeak = 0.0f;
+    run.inputPeak = 0.0f;
     run.outputPeak = 0.0f;
 
     // -20 log10f is monotone in the gain, so the chunk's largest reduction is that of its

@@ -82,7 +82,6 @@ struct LimitEngine
     // the output peak of the chunk, carried from call to call as the chunk kernel works on them.
     limitdsp::ChunkRun run;
 
-    float chunkInputPeak = 0.0f;
     float chunkMaxGainReduction = 0.0f;
 
     /** Sizes and fully resets the signal history for a rate (Hz; a rate that is not a positive

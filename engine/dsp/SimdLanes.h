@@ -50,13 +50,22 @@ constexpr int laneWidth = static_cast<int> (sizeof (Lanes) / sizeof (float));
 constexpr int lanePadding = 16;
 static_assert (lanePadding >= laneWidth, "a last group of lanes runs past the chunk");
 
+/** x in every lane. Written as lane 0 shuffled into every lane: GCC builds the vector from the
+    list { x, x, ... } of a value in a register lane by lane (five instructions for eight lanes,
+    or a trip through the stack), the shuffle is one broadcast. */
 template <typename V>
 RIR_LANES V splat (float x) noexcept
 {
     if constexpr (std::is_same_v<V, Float8>)
-        return Float8 { x, x, x, x, x, x, x, x };
+    {
+        const Float8 v { x };
+        return __builtin_shufflevector (v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
     else if constexpr (std::is_same_v<V, Float4>)
-        return Float4 { x, x, x, x };
+    {
+        const Float4 v { x };
+        return __builtin_shufflevector (v, v, 0, 0, 0, 0);
+    }
     else if constexpr (std::is_same_v<V, float>)
         return x;
     else

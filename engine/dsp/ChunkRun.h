@@ -16,14 +16,12 @@ struct ChunkRun
 {
     // The input side, fixed by prepare(): the chunk's targets lie in `window` from lookahead - 1
     // on, its window minima end up at its front (`lowest`); the per-call values and the
-    // detector's taps belong to the engine. Each delayed[ch] has the driven chunk latency samples
-    // on.
+    // detector's taps belong to the engine.
     const CallValues* call = nullptr;
     const SpreadTaps* taps = nullptr;
     float* windowTail = nullptr;
     float* window = nullptr;
     int lookahead = 1;
-    int latency = 0;
     float inputPeak = 0.0f;   // raised by the chunk's input, cleared once published
 
     // Where the chunk lies: lowest, gains, ditherOffsets and averageSums are fixed by prepare(),
@@ -34,6 +32,12 @@ struct ChunkRun
     float* ditherOffsets[2] = {};    // with dither: room for the offsets of the chunk per channel
     double* averageSums = nullptr;   // room for the moving average's sum at every sample of the chunk
     float* delayed[2] = {};
+    // Where the driven chunk goes, the engine's latency samples after delayed[ch]; set by the
+    // engine beside delayed, so that the kernel reads each pointer on its own. (Added up in the
+    // kernel, both came from one 128-bit load of the two pointers the engine had just stored one
+    // by one: a load the core cannot forward from those stores, which held up the whole input
+    // side of every call, about 10 % of a 32-sample stereo call, measured.)
+    float* driven[2] = {};
     float* out[2] = {};
     double* pairs = nullptr;   // per sample the output of both channels as doubles
     int n = 0;

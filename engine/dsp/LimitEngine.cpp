@@ -125,8 +125,7 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
     // The input side first: the chunk's targets and their window minima.
     {
-        float* const driven[2] = { run.delayed[0] + run.latency, run.delayed[1] + run.latency };
-        run.inputPeak = detectTargets<channels> (run.out, driven, run.window + (run.lookahead - 1), run.n, *run.call,
+        run.inputPeak = detectTargets<channels> (run.out, run.driven, run.window + (run.lookahead - 1), run.n, *run.call,
                                                  *run.taps, run.inputPeak);
         slideWindowMinima (run.windowTail, run.window, run.n, run.lookahead);
     }
@@ -403,7 +402,6 @@ void LimitEngine::prepare (double newSampleRate, int newNumChannels, int newMaxB
     run.windowTail = windowTail.data();
     run.window = workspace.data() + layout.window;
     run.lookahead = d;
-    run.latency = latencySamples;
     run.lowest = run.window;
     run.gains = workspace.data() + layout.gains;
     run.ditherOffsets[0] = workspace.data() + layout.dither[0];
@@ -489,6 +487,8 @@ void LimitEngine::process (float* const* channels, int numChannelsOffered, int n
             moveRunTo (nCh);
         run.delayed[0] = signal[0];
         run.delayed[1] = signal[nCh - 1];   // the kernel for nCh channels reads only those
+        run.driven[0] = signal[0] + latency;
+        run.driven[1] = signal[nCh - 1] + latency;
         run.out[0] = channels[0];
         run.out[1] = channels[nCh - 1];
         run.n = n;

@@ -123,12 +123,19 @@ constexpr int pairsSlack = 256;
 template <int channels, bool withDither, bool isAutoRelease>
 RIR_LANES void limitChunk (ChunkRun& run) noexcept
 {
-    // The input side first: the chunk's targets and their window minima.
-    {
-        run.inputPeak = detectTargets<channels> (run.out, run.driven, run.window + (run.lookahead - 1), run.n, *run.call,
-                                                 *run.taps, run.inputPeak);
-        slideWindowMinima (run.windowTail, run.window, run.n, run.lookahead);
-    }
+    // The input side first: the driven chunk, the dither offsets, the chunk's targets and their
+    // window minima. The dither offsets of the whole chunk are drawn here: beside the envelopes,
+    // the generator's streams would take the registers the serial chains need; and between the
+    // drive and the detector they give the driven samples' stores time to reach the cache
+    // before the true-peak detector reads them back at every offset, which the core cannot
+    // forward from stores still in flight.
+    const int n = run.n;
+    run.inputPeak = driveChunk<channels> (run.out, run.driven, n, *run.call, run.inputPeak);
+    if constexpr (withDither)
+        if (n > 0)
+            run.ditherState = drawDitherOffsets<channels> (run.ditherState, run.ditherOffsets[0], run.ditherOffsets[1], n);
+    detectTargets<channels> (run.driven, run.window + (run.lookahead - 1), n, *run.call, *run.taps);
+    slideWindowMinima (run.windowTail, run.window, n, run.lookahead);
 
     EnvelopeLanes envelopes = run.envelopes;
     MovingAverage average = run.average;
@@ -140,7 +147,6 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     const float* const delayed1 = run.delayed[1];
     float* const out0 = run.out[0];
     float* const out1 = run.out[1];
-    const int n = run.n;
     const int blockLength = run.blockLength;
     double* const completed = run.completedBlocks;
     int completedCount = run.completedCount;
@@ -150,14 +156,8 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     Lanes peaks = splat<Lanes> (0.0f), smallestGains = splat<Lanes> (smallestGain);
     const Lanes ceilings = splat<Lanes> (run.ceiling);
     const float ceiling = run.ceiling;
-
-    // The dither offsets of the whole chunk first: drawn beside the envelopes, the generator's
-    // streams would take the registers the serial chains need.
     const float* const dither0 = run.ditherOffsets[0];
     const float* const dither1 = run.ditherOffsets[1];
-    if constexpr (withDither)
-        if (n > 0)
-            run.ditherState = drawDitherOffsets<channels> (run.ditherState, run.ditherOffsets[0], run.ditherOffsets[1], n);
 
     // The serial loop keeps only the moving average's running sum; the divisions that make the
     // gains from the sums run a group at a time when the group's output is made.

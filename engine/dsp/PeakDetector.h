@@ -183,21 +183,29 @@ RIR_LANES void samplePeakTargets (const float* const* driven, float* targets, in
 }
 } // namespace detectorlanes
 
-/** The input side of a chunk: each of `channels` (1 or 2) channels driven from in[ch] into
-    driven[ch] (with the LOUD soft clip), its detector values taken (the sample-peak or
-    true-peak detector), and those turned into the chunk's target gains in `targets`: c / v
-    above the ceiling, else 1. Each driven[ch] is preceded by at least historyLength - 1 older
-    samples; it and `targets` have room for lanePadding past n. A sample that is not finite, or
-    that the drive would take beyond the float range, counts as silence from here on, meters
-    included. Returns `inputPeak` raised by the chunk's input. Built into the chunk kernel: a
-    call of its own costs more than the steps of a short chunk take. */
+/** The first step of the input side of a chunk: each of `channels` (1 or 2) channels driven
+    from in[ch] into driven[ch] (with the LOUD soft clip). driven[ch] has room for lanePadding
+    past n. A sample that is not finite, or that the drive would take beyond the float range,
+    counts as silence from here on, meters included. Returns `inputPeak` raised by the chunk's
+    input. Built into the chunk kernel with detectTargets: a call of its own costs more than the
+    steps of a short chunk take. */
 template <int channels>
-RIR_LANES float detectTargets (const float* const* in, float* const* driven, float* targets, int n,
-                               const CallValues& call, const SpreadTaps& taps, float inputPeak) noexcept
+RIR_LANES float driveChunk (const float* const* in, float* const* driven, int n, const CallValues& call,
+                            float inputPeak) noexcept
 {
-    // The detector depends only on the input, so it runs over the whole chunk first.
     for (int ch = 0; ch < channels; ++ch)
         inputPeak = detectorlanes::driveChannel (in[ch], driven[ch], n, call.drive, call.softClip, call.knee, call.range, inputPeak);
+    return inputPeak;
+}
+
+/** The second step: the detector values of the driven chunk (the sample-peak or true-peak
+    detector), turned into the chunk's target gains in `targets`: c / v above the ceiling, else
+    1. Each driven[ch] is preceded by at least historyLength - 1 older samples; it and `targets`
+    have room for lanePadding past n. */
+template <int channels>
+RIR_LANES void detectTargets (const float* const* driven, float* targets, int n, const CallValues& call,
+                              const SpreadTaps& taps) noexcept
+{
     if (call.truePeak)
     {
         detectorlanes::detectPeaks<channels> (driven, targets, n, taps);
@@ -205,6 +213,5 @@ RIR_LANES float detectTargets (const float* const* in, float* const* driven, flo
     }
     else
         detectorlanes::samplePeakTargets<channels> (driven, targets, n, call.ceiling);
-    return inputPeak;
 }
 } // namespace limitdsp

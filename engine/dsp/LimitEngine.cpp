@@ -100,6 +100,27 @@ RIR_LANES void storeLastPairs (double* p, V left, V right) noexcept
 #endif
 }
 
+/** averagesOf for the last group of a chunk, whose sums the serial loop has only just stored,
+    one by one: read as whole vectors, they would wait until all those stores had reached the
+    cache (the core forwards a store only to a load that it covers), so each sum is read on its
+    own (through a volatile pointer, which keeps the compiler from joining the reads again) and
+    the vectors are put together in registers. */
+template <typename V>
+RIR_LANES V lastAverages (const double* sums, int length) noexcept
+{
+    constexpr int four = 4;
+    const volatile double* const each = sums;
+    const auto averagesFrom = [&] (int first) __attribute__ ((always_inline))
+    {
+        const Double4 s { each[first], each[first + 1], each[first + 2], each[first + 3] };
+        return MovingAverage::averageOf (s, length);
+    };
+    if constexpr (sizeof (V) == sizeof (Float4))
+        return averagesFrom (0);
+    else
+        return joinedHalves (averagesFrom (0), averagesFrom (four), std::make_integer_sequence<int, 2 * four>());
+}
+
 // How many groups of lanes the K-weighting runs behind the gain computer, and as samples. Two:
 // the output of a group is then read back long after it was stored, not straight from the
 // store buffer.
@@ -195,7 +216,11 @@ RIR_LANES void limitChunk (ChunkRun& run) noexcept
     };
     const auto outputGroup = [&] (int i, auto isLast) __attribute__ ((always_inline))
     {
-        const Lanes gain = averagesOf (sums + i, average.length);
+        Lanes gain;
+        if constexpr (decltype (isLast)::value)
+            gain = lastAverages<Lanes> (sums + i, average.length);
+        else
+            gain = averagesOf (sums + i, average.length);
         smallestGains = minOf (smallestGains, gain);
         const Lanes left = outputSample<withDither> (loadAs<Lanes> (delayed0 + i), gain, ceilings, dither0 + i);
         storeTo (out0 + i, left);

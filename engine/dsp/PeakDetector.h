@@ -172,12 +172,15 @@ RIR_LANES void targetGains (float* values, int n, float ceiling) noexcept
 template <int channels>
 RIR_LANES void samplePeakTargets (const float* const* driven, float* targets, int n, float ceiling) noexcept
 {
+    // The pointers taken once: the stores of the loop may alias the array they come from.
+    const float* const first = driven[0];
+    const float* const second = driven[channels - 1];
     const Lanes c = splat<Lanes> (ceiling);
     for (int i = 0; i < n; i += laneWidth)
     {
-        Lanes v = absOf (loadAs<Lanes> (driven[0] + i - truePeakCentre));
+        Lanes v = absOf (loadAs<Lanes> (first + i - truePeakCentre));
         if constexpr (channels == 2)
-            v = maxOf (v, absOf (loadAs<Lanes> (driven[1] + i - truePeakCentre)));
+            v = maxOf (v, absOf (loadAs<Lanes> (second + i - truePeakCentre)));
         storeTo (targets + i, targetGain (v, c));
     }
 }

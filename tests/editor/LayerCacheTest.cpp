@@ -99,6 +99,14 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
 
 struct ScaleCase { const char* name; float scale; int x, y; };
 void PrintTo (const ScaleCase& row, std::ostream* os) { *os << row.name; }
+// The window scales the layer is shown at, with positions off the device grid.
+const ScaleCase windowScales[] {
+    { "designScale",    1.0f,              40, 30 },
+    { "scale16",        1.6f,              41, 33 },
+    { "scale1373",      1373.0f / 1100.0f, 37, 29 },
+    { "smallestWindow", 0.6f,              39, 31 },
+};
+
 class LayerCacheCopy : public ::testing::TestWithParam<ScaleCase> {};
 
 // The copy lands on the device pixels a direct paint covers, with the same pixels up to rounding:
@@ -112,11 +120,7 @@ TEST_P (LayerCacheCopy, EqualsADirectPaintOfTheLayer)
     EXPECT_EQ (differingPixels (scene.paintCached(), scene.paintDirect()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, LayerCacheCopy, ::testing::Values (
-    ScaleCase { "designScale",       1.0f,            40, 30 },
-    ScaleCase { "scale16",           1.6f,            41, 33 },
-    ScaleCase { "scale1373",         1373.0f / 1100.0f, 37, 29 },
-    ScaleCase { "smallestWindow",    0.6f,            39, 31 }),
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheCopy, ::testing::ValuesIn (windowScales),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // The layer's pixels drawn whole with alpha onto an opaque backdrop: what the cache must show,
@@ -180,11 +184,7 @@ TEST_P (LayerCacheOpaqueInterior, DrawsExactlyTheWholeLayerImage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, LayerCacheOpaqueInterior, ::testing::Values (
-    ScaleCase { "designScale",       1.0f,            40, 30 },
-    ScaleCase { "scale16",           1.6f,            41, 33 },
-    ScaleCase { "scale1373",         1373.0f / 1100.0f, 37, 29 },
-    ScaleCase { "smallestWindow",    0.6f,            39, 31 }),
+INSTANTIATE_TEST_SUITE_P (Table, LayerCacheOpaqueInterior, ::testing::ValuesIn (windowScales),
     [] (const auto& row) { return std::string (row.param.name); });
 
 struct ChangeCase { const char* name; std::function<void (ScaledScene&)> change; bool rendersAgain; };

@@ -68,11 +68,12 @@ void LimitHistory::push (float gainReductionDb, float inputLevelDb, float output
     drawn[writeIndex] = entry;
     writeIndex = (writeIndex + 1) % size;
 
-    // Any change scrolls every column from the first changed one on, and the background image,
-    // the dashed lines and the curve all cross any column boundary inside the graph: the
-    // software renderer shades a shape's antialiased pixels at the left edge of a clip, and a
-    // scaled image along a clipped span, a little differently from a paint of the whole graph.
-    // So the graph is repainted whole or not at all.
+    // Any change scrolls every column from the first changed one on, and the dashed lines and
+    // the curve cross every column boundary inside the graph. A clip edge there changes their
+    // antialiased pixels along it, a level apart from a paint of the whole graph: the software
+    // renderer blends the first pixel of a clipped span with another rounding than the pixels
+    // inside a span, and pulls a shape that goes on past a clip's right edge into its last
+    // column. So the graph is repainted whole or not at all.
     if (changed || repaintAll)
         repaint();
 }

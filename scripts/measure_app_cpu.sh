@@ -9,7 +9,9 @@
 #   PLAYER   rir_programme_player (bench/ProgrammePlayer.cpp), used only for "audio"
 #   WIDTH    the editor width in pixels (the window file the editor reads at start-up)
 #   SECONDS  how long to measure (default 10)
-# RIR_SETTLE_SECONDS: how long the window stays open before the measurement starts (default 3).
+# RIR_SETTLE_SECONDS: how long the window stays open before the measurement starts (default 10).
+#   A newly opened editor's history fills from the right for 240 ticks (about 8 s) and repaints
+#   all that time; "rest" is what follows, so the default waits that out.
 # RIR_DRIVE_DB: the programme's gain in dB (default 6).
 # Prints one line: the application's CPU time over the interval as a percentage of one core,
 # and the X server's beside it. With RIR_SCREENSHOT=FILE set, a screenshot of the display at the
@@ -85,7 +87,7 @@ if [ "$mode" = audio ]; then
     wait_until 10 bash -c "jack_lsp -c 2>/dev/null | grep -A1 '^rir-programme:out_1' | grep -q 'RIR-EVARE'" \
         || fail "the player is not connected to the application"
 fi
-sleep "${RIR_SETTLE_SECONDS:-3}"
+sleep "${RIR_SETTLE_SECONDS:-10}"
 
 # CPU time of all threads of a process, as the scheduler accounts it: exact, unlike the
 # tick-sampled times of /proc/PID/stat, which charge a process that wakes briefly and often by

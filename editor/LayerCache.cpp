@@ -108,8 +108,10 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, const st
         return;
 
     // Zones may share pixels, which is right only for a copy without alpha: the layer of an
-    // opaque component that sits on whole device pixels. Anywhere else it is drawn whole.
-    if (image.getFormat() != juce::Image::RGB)
+    // opaque component that sits on whole device pixels. Anywhere else it is drawn whole, and
+    // so it is for a paint of the whole component (a resize, a theme change), where one copy
+    // costs less than the pieces.
+    if (image.getFormat() != juce::Image::RGB || g.getClipBounds().contains (owner.getLocalBounds()))
     {
         draw (g, owner, paintLayer);
         return;

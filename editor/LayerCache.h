@@ -33,7 +33,7 @@ public:
     /** The same for an opaque layer, drawn zone by zone: for each of `zones` (areas of owner,
         together with the rest of owner's area) only the part the clip reaches is copied. A layer
         whose component does not sit on whole device pixels has alpha at its edges, and is drawn
-        whole instead.
+        whole instead; so is any layer when the clip's bounds take in the whole component.
         The renderer clips a drawn image through an edge table as tall as the image and then cuts
         away row by row everything the clip leaves out; when a paint repaints a few small regions
         far apart (a meter tick), that costs more than the copy. Zones around the regions that
